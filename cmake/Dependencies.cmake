@@ -1,0 +1,36 @@
+# Third-party libraries, all from Debian's packages (scripts/bootstrap installs them).
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(tinyxml2 REQUIRED)
+
+pkg_check_modules(MINIZIP REQUIRED IMPORTED_TARGET minizip)
+add_library(dep::minizip ALIAS PkgConfig::MINIZIP)
+
+# SimpleIni is header-only.
+find_path(SIMPLEINI_INCLUDE_DIR SimpleIni.h REQUIRED)
+add_library(dep_simpleini INTERFACE)
+target_include_directories(dep_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})
+add_library(dep::simpleini ALIAS dep_simpleini)
+
+# cpp-httplib is header-only.
+find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+add_library(dep_httplib INTERFACE)
+target_include_directories(dep_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
+target_link_libraries(dep_httplib INTERFACE Threads::Threads)
+add_library(dep::httplib ALIAS dep_httplib)
+
+if(LAUNCHER_TESTS)
+    find_package(GTest REQUIRED)
+endif()
+if(LAUNCHER_BENCH)
+    find_package(benchmark REQUIRED)
+endif()
+if(LAUNCHER_GUI)
+    set(CMAKE_AUTOMOC ON)
+    set(CMAKE_AUTORCC ON)
+    find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network WebEngineCore WebEngineWidgets
+                 WebChannel WebSockets Test)
+endif()

@@ -1,0 +1,43 @@
+# launcher_module(NAME LIBS ... [QT_LIBS ...])
+# Builds the *.cpp files of the current folder into the core library NAME (no Qt) and, with
+# LAUNCHER_GUI, the *.cpp files of its qt/ subfolder into NAME_qt. Folders below (such as
+# service/support) are modules of their own.
+function(launcher_module name)
+    cmake_parse_arguments(ARG "" "" "LIBS;QT_LIBS" ${ARGN})
+    # Modules of ours that have no sources yet are left out.
+    foreach(list_name ARG_LIBS ARG_QT_LIBS)
+        set(kept)
+        foreach(lib IN LISTS ${list_name})
+            if(lib MATCHES "^(launcher_|norlib)" AND NOT TARGET ${lib})
+                continue()
+            endif()
+            list(APPEND kept ${lib})
+        endforeach()
+        set(${list_name} ${kept})
+    endforeach()
+    file(GLOB core_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+    if(core_sources)
+        launcher_add_library(${name} SOURCES ${core_sources} LIBS ${ARG_LIBS})
+    endif()
+    if(LAUNCHER_GUI)
+        file(GLOB qt_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp
+             ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.qrc)
+        if(qt_sources)
+            set(qt_libs ${ARG_QT_LIBS} Qt6::Core Qt6::Gui Qt6::Widgets)
+            if(TARGET ${name})
+                list(APPEND qt_libs ${name})
+            endif()
+            launcher_add_library(${name}_qt SOURCES ${qt_sources} LIBS ${qt_libs})
+        endif()
+    endif()
+endfunction()
+
+# Adds every direct subfolder of the current folder that has a CMakeLists.txt.
+function(launcher_add_subfolders)
+    file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(child IN LISTS children)
+        if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+            add_subdirectory(${child})
+        endif()
+    endforeach()
+endfunction()
