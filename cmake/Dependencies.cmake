@@ -15,11 +15,10 @@ add_library(dep_simpleini INTERFACE)
 target_include_directories(dep_simpleini SYSTEM INTERFACE ${SIMPLEINI_INCLUDE_DIR})
 add_library(dep::simpleini ALIAS dep_simpleini)
 
-# cpp-httplib is header-only.
-find_path(HTTPLIB_INCLUDE_DIR httplib.h REQUIRED)
+# Debian builds cpp-httplib as a shared library (with its OpenSSL and zlib support switched on).
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
 add_library(dep_httplib INTERFACE)
-target_include_directories(dep_httplib SYSTEM INTERFACE ${HTTPLIB_INCLUDE_DIR})
-target_link_libraries(dep_httplib INTERFACE Threads::Threads)
+target_link_libraries(dep_httplib INTERFACE PkgConfig::HTTPLIB Threads::Threads)
 add_library(dep::httplib ALIAS dep_httplib)
 
 if(LAUNCHER_TESTS)
