@@ -1,0 +1,18 @@
+#pragma once
+// Folders of the user and of the running program, as the freedesktop conventions name them.
+
+#include <string>
+
+namespace platform {
+
+// Full path of the running executable (resolved /proc/self/exe); empty when unknown.
+std::string ExecutablePath();
+
+// $XDG_CONFIG_HOME, else $HOME/.config.
+std::string ConfigHome();
+// $XDG_DATA_HOME, else $HOME/.local/share.
+std::string DataHome();
+// The desktop folder of xdg-user-dirs (XDG_DESKTOP_DIR in user-dirs.dirs), else $HOME/Desktop.
+std::string DesktopFolder();
+
+} // namespace platform
