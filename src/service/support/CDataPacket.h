@@ -1,0 +1,32 @@
+#pragma once
+// Byte buffer of one outgoing packet; its record lives in a block of its pool.
+
+#include <cstdint>
+
+namespace norlib {
+
+class CSendPacketPool;
+
+struct CDataPacket {
+    char* mem = nullptr;     // start of the heap buffer
+    char* memEnd = nullptr;  // end of the buffer
+    char* pos = nullptr;     // write position; once queued, the send position
+    char* dataEnd = nullptr; // end of the written data
+    CSendPacketPool* pool = nullptr;
+
+    // Grows (or shrinks) the buffer to the next multiple of 256 above n, keeping the written data.
+    void Reserve(int64_t n);
+    void Reset() { pos = dataEnd = mem; }
+    void WriteU8(uint8_t value);
+    void WriteU32(uint32_t value);
+    void WriteBytes(const void* data, int64_t n);
+    // A 16-bit length (the byte length modulo 65536, -1 meaning strlen), the bytes, a zero byte.
+    void WriteString(const char* text, int64_t length = -1);
+    // Frees the buffer; all four pointers become null.
+    void Release();
+
+    int64_t Capacity() const { return memEnd - mem; }
+    int64_t Size() const { return dataEnd - mem; }
+};
+
+} // namespace norlib

@@ -1,0 +1,130 @@
+#include "service/support/CSendPacketPool.h"
+
+#include "service/support/CCustomSocket.h"
+#include "service/support/CWakeEvent.h"
+
+#include <algorithm>
+
+namespace norlib {
+
+using sync::lock::CLockGuard;
+
+CSendPacketPool::CSendPacketPool() : sendQueue_(&sendLock_), freeList_(&freeLock_) {}
+
+CSendPacketPool::~CSendPacketPool() {
+    FreeAll();
+}
+
+void CSendPacketPool::AllocateBlock(int records) {
+    auto block = std::make_unique<CDataPacket[]>(static_cast<size_t>(records));
+    const int total = freeList_.Count() + records;
+    if (total > freeList_.Capacity())
+        freeList_.SetCapacity(total);
+    for (int i = 0; i < records; ++i) {
+        block[i].pool = this;
+        freeList_.Append(&block[i]);
+    }
+    blocks_.push_back(std::move(block));
+}
+
+void CSendPacketPool::Acquire(container::CBaseList<CDataPacket*>* target, int count, CDataPacket** single) {
+    CLockGuard guard(&freeLock_);
+    if (!target)
+        count = 0;
+    while (count > 0 && freeList_.Count() > 0) {
+        target->Append(freeList_.PopLast());
+        --count;
+    }
+    if (single && freeList_.Count() > 0) {
+        *single = freeList_.PopLast();
+        single = nullptr;
+    }
+    if (count <= 0 && !single)
+        return;
+    const int records = ((std::max(count, 32) + (single ? 1 : 0)) + 32) / 32 * 32;
+    AllocateBlock(records);
+    for (; count > 0; --count)
+        target->Append(freeList_.PopLast());
+    if (single)
+        *single = freeList_.PopLast();
+}
+
+void CSendPacketPool::Queue(CDataPacket* packet) {
+    if (packet->dataEnd == packet->mem) {
+        freeList_.Add(packet);
+        return;
+    }
+    packet->pos = packet->mem;
+    sendQueue_.Push(packet);
+    if (wake_)
+        wake_->Signal();
+}
+
+int64_t CSendPacketPool::SendQueued(inet::socket::CCustomSocket& socket) {
+    sendQueue_.Flush();
+    int64_t total = 0;
+    const int count = sendQueue_.Count();
+    while (sendIndex_ < count) {
+        CDataPacket* packet = sendQueue_[sendIndex_];
+        const int64_t pending = packet->dataEnd - packet->pos;
+        if (pending > 0) {
+            const int sent = socket.Send(packet->pos, static_cast<int>(pending), 0);
+            if (sent < 1)
+                break;
+            total += sent;
+            if (sent < pending) {
+                packet->pos += sent;
+                break;
+            }
+        }
+        packet->dataEnd = packet->pos = packet->mem;
+        ++sendIndex_;
+    }
+    if (sendIndex_ >= count && count > 0) {
+        sendIndex_ = 0;
+        {
+            CLockGuard freeGuard(&freeLock_);
+            for (int i = 0; i < count; ++i)
+                freeList_.Append(sendQueue_[i]);
+        }
+        CLockGuard sendGuard(&sendLock_);
+        sendQueue_.Empty();
+    }
+    return total;
+}
+
+int64_t CSendPacketPool::FreeBytes() {
+    CLockGuard guard(&freeLock_);
+    int64_t sum = 0;
+    for (int i = 0; i < freeList_.Count(); ++i)
+        sum += freeList_[i]->Capacity();
+    return sum;
+}
+
+void CSendPacketPool::Trim() {
+    CLockGuard guard(&freeLock_);
+    if (FreeBytes() <= kTrimLimit)
+        return;
+    // The records stay listed for reuse; only their buffers go.
+    for (int i = 0; i < freeList_.Count(); ++i)
+        freeList_[i]->Release();
+}
+
+bool CSendPacketPool::HasQueued() {
+    return sendQueue_.Count() > 0 || sendQueue_.IncomingCount() > 0;
+}
+
+void CSendPacketPool::FreeAll() {
+    CLockGuard sendGuard(&sendLock_);
+    CLockGuard freeGuard(&freeLock_);
+    sendQueue_.Flush();
+    for (int i = 0; i < sendQueue_.Count(); ++i)
+        sendQueue_[i]->Release();
+    for (int i = 0; i < freeList_.Count(); ++i)
+        freeList_[i]->Release();
+    sendQueue_.Empty();
+    sendIndex_ = 0;
+    freeList_.Empty();
+}
+
+} // namespace norlib

@@ -1,0 +1,63 @@
+#pragma once
+// Per-socket packet pool: a send queue filled from any thread and drained by the socket's
+// processing thread, and a free list of packet records whose buffers are reused.
+
+#include "service/support/CBaseList.h"
+#include "service/support/CCSLock.h"
+#include "service/support/CDataPacket.h"
+#include "service/support/CLockList.h"
+#include "service/support/CQueueList.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace norlib {
+
+namespace inet::socket {
+class CCustomSocket;
+}
+namespace sync {
+class CWakeEvent;
+}
+
+class CSendPacketPool {
+public:
+    CSendPacketPool();
+    ~CSendPacketPool();
+    CSendPacketPool(const CSendPacketPool&) = delete;
+    CSendPacketPool& operator=(const CSendPacketPool&) = delete;
+
+    // Moves count packets into target and/or one into single, allocating records in blocks of 32.
+    void Acquire(container::CBaseList<CDataPacket*>* target, int count, CDataPacket** single);
+    // An empty packet goes back to the free list; any other is queued for sending.
+    void Queue(CDataPacket* packet);
+    // Sends what the socket accepts, in order; a partly sent packet is resumed by the next call.
+    int64_t SendQueued(inet::socket::CCustomSocket& socket);
+    // Frees the idle buffers once they add up to more than 4 MiB.
+    void Trim();
+    void FreeAll();
+
+    // True while packets are queued or only partly sent.
+    bool HasQueued();
+    // Signalled after each Queue so a waiting processing thread sends at once (null: none).
+    void SetWakeEvent(sync::CWakeEvent* wake) { wake_ = wake; }
+
+    int FreeCount() const { return freeList_.Count(); }
+    int64_t FreeBytes();
+
+    static constexpr int64_t kTrimLimit = 4194304;
+
+private:
+    void AllocateBlock(int records);
+
+    sync::lock::CCSLock sendLock_;
+    sync::lock::CCSLock freeLock_;
+    int sendIndex_ = 0;
+    container::CQueueList<CDataPacket*> sendQueue_;
+    container::CLockList<CDataPacket*> freeList_;
+    std::vector<std::unique_ptr<CDataPacket[]>> blocks_;
+    sync::CWakeEvent* wake_ = nullptr;
+};
+
+} // namespace norlib
