@@ -1,0 +1,171 @@
+#include "service/CCurlHttpClient.h"
+
+#include "service/CurlHandleSetup.h"
+#include "service/support/Log.h"
+#include "service/support/NowMs.h"
+
+#include <mutex>
+
+using norlib::sync::lock::CLockGuard;
+
+namespace {
+
+std::mutex instanceMutex;
+CCurlHttpClient* instance = nullptr;
+
+} // namespace
+
+CCurlHttpClient* CCurlHttpClient::Instance() {
+    std::lock_guard<std::mutex> guard(instanceMutex);
+    if (instance == nullptr) {
+        auto* client = new CCurlHttpClient();
+        if (!client->Create()) {
+            client->Release();
+            delete client;
+            return nullptr;
+        }
+        instance = client;
+    }
+    return instance;
+}
+
+CCurlHttpClient::~CCurlHttpClient() {
+    if (instance == this)
+        instance = nullptr;
+}
+
+bool CCurlHttpClient::Create() {
+    if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK)
+        return false;
+    globalInit_ = true;
+    dnsShare_ = curl_share_init();
+    if (dnsShare_ == nullptr ||
+        curl_share_setopt(dnsShare_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK)
+        return false;
+    for (int i = 0; i < kPoolSize; ++i) {
+        CURL* handle = curl_easy_init();
+        if (handle == nullptr)
+            return false;
+        handlePool_.push_back(handle);
+        if (!curlsetup::ApplyHandleDefaults(handle, errorBuffer_, timeoutSeconds, dnsShare_))
+            return false;
+    }
+    multi_ = curl_multi_init();
+    return multi_ != nullptr;
+}
+
+// Frees what Create made; only runs while no worker thread is alive.
+void CCurlHttpClient::Release() {
+    for (CURL* handle : handlePool_)
+        curl_easy_cleanup(handle);
+    handlePool_.clear();
+    if (multi_ != nullptr)
+        curl_multi_cleanup(multi_);
+    multi_ = nullptr;
+    if (dnsShare_ != nullptr)
+        curl_share_cleanup(dnsShare_);
+    dnsShare_ = nullptr;
+    if (globalInit_)
+        curl_global_cleanup();
+    globalInit_ = false;
+}
+
+bool CCurlHttpClient::EnterRunning(Worker& worker) {
+    int expected = 0;
+    return worker.running.compare_exchange_strong(expected, 1);
+}
+
+bool CCurlHttpClient::Start() {
+    bool expected = false;
+    if (!started_.compare_exchange_strong(expected, true))
+        return false;
+    stopFlag_.store(0);
+    transferWorker_.thread = std::thread(&CCurlHttpClient::TransferThreadRoutine, this);
+    writerWorker_.thread = std::thread(&CCurlHttpClient::FileWriterThreadRoutine, this);
+    for (Worker* worker : {&transferWorker_, &writerWorker_}) {
+        if (worker->running.load() == 0)
+            worker->event.Wait(5000);
+    }
+    transferWorker_.event.Reset();
+    writerWorker_.event.Reset();
+    return true;
+}
+
+int CCurlHttpClient::Enqueue(CCurlHttpRequest* request) {
+    CLockGuard guard(&requestLock_);
+    if (stopFlag_.load() != 0)
+        return 1;
+    requestQueue_.push_back(request);
+    // The transfer thread may be waiting for network activity; let it start the request now.
+    curl_multi_wakeup(multi_);
+    return 0;
+}
+
+void CCurlHttpClient::Deliver(CCurlHttpResponse* response) {
+    norlib::CCObject* owner = response->request->callbackOwner;
+    CurlHttpCallback callback = response->request->callback;
+    if (owner != nullptr && callback != nullptr)
+        (owner->*callback)(response);
+}
+
+void CCurlHttpClient::DispatchCompleted() {
+    if (stopFlag_.load() != 0 || !started_.load())
+        return;
+    uint64_t begin = norlib::NowMs();
+    std::vector<CCurlHttpResponse*> batch;
+    {
+        CLockGuard guard(&completedLock_);
+        batch.swap(completedQueue_);
+    }
+    for (CCurlHttpResponse* response : batch)
+        Deliver(response);
+    bool queuedForSaving = false;
+    {
+        CLockGuard guard(&saveLock_);
+        for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+            CCurlHttpResponse* response = *it;
+            if (response->request->saveToFile && response->success) {
+                saveQueue_.push_back(response);
+                queuedForSaving = true;
+            } else {
+                delete response;
+            }
+        }
+    }
+    // Store at once, so that the next request for the resource is a local hit.
+    if (queuedForSaving)
+        writerWorker_.event.Set();
+    int elapsed = static_cast<int>(norlib::NowMs() - begin);
+    if (elapsed >= 2)
+        norlib::Log(2, "time response=%d", elapsed);
+}
+
+void CCurlHttpClient::Shutdown() {
+    std::lock_guard<std::mutex> guard(instanceMutex);
+    CCurlHttpClient* client = instance;
+    if (client == nullptr)
+        return;
+    client->stopFlag_.store(1);
+    if (client->started_.load()) {
+        client->writerWorker_.event.Set();
+        client->writerWorker_.thread.join();
+        {
+            CLockGuard requests(&client->requestLock_);
+            curl_multi_wakeup(client->multi_);
+        }
+        client->transferWorker_.thread.join();
+    }
+    {
+        // Taken so that an Enqueue that passed the stop check has finished waking the multi handle.
+        CLockGuard requests(&client->requestLock_);
+        client->Release();
+        for (CCurlHttpRequest* request : client->requestQueue_)
+            delete request;
+        client->requestQueue_.clear();
+    }
+    for (CCurlHttpResponse* response : client->completedQueue_)
+        delete response;
+    for (CCurlHttpResponse* response : client->saveQueue_)
+        delete response;
+    delete client;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The process-wide HTTP client: one transfer thread runs every download on a pool of ten libcurl
+// easy handles in one multi handle; finished transfers wait in the completed queue until a
+// periodic loop calls DispatchCompleted; a file-writer thread stores the bodies meant for the
+// cache.
+
+#include "service/CCurlHttpRequest.h"
+#include "service/CCurlHttpResponse.h"
+#include "service/ManualResetEvent.h"
+#include "service/support/CCSLock.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <deque>
+#include <thread>
+#include <vector>
+
+class CCurlHttpClient {
+public:
+    static constexpr int kPoolSize = 10;
+
+    // The client, created on first use; null when libcurl refuses to set it up.
+    static CCurlHttpClient* Instance();
+    // Stops both threads, releases libcurl and deletes the client with every request it holds.
+    static void Shutdown();
+
+    virtual ~CCurlHttpClient();
+
+    // Starts the transfer and file-writer threads; false when already started.
+    bool Start();
+    // Takes ownership and returns 0; non-zero (the caller keeps the request) before Start and
+    // after Shutdown.
+    int Enqueue(CCurlHttpRequest* request);
+    // Hands every completed response to its callback on the calling thread, then queues the
+    // successful bodies meant for the cache for the file writer and deletes the rest.
+    void DispatchCompleted();
+
+    int connectTimeoutSeconds = 20;
+    int timeoutSeconds = 30;
+
+private:
+    struct ActiveTransfer {
+        CURL* handle;
+        curl_slist* headers;
+        CCurlHttpResponse* response;
+    };
+    struct Worker {
+        std::atomic<int> running{0};
+        CManualResetEvent event;
+        std::thread thread;
+    };
+
+    CCurlHttpClient() = default;
+    bool Create();
+    void Release();
+
+    void TransferThreadRoutine();
+    bool StartQueuedRequests();
+    int CompleteFinishedTransfers();
+    void CompleteTransfer(CURL* handle, CURLcode result);
+    void ReturnHandle(CURL* handle);
+    void DropActiveTransfers();
+    void PushCompleted(CCurlHttpResponse* response);
+
+    void FileWriterThreadRoutine();
+
+    static bool EnterRunning(Worker& worker);
+    static void Deliver(CCurlHttpResponse* response);
+
+    // Transfer thread only (and Create / Release while no thread runs).
+    std::vector<CURL*> handlePool_;
+    std::vector<ActiveTransfer> active_;
+    CURLM* multi_ = nullptr;
+    CURLSH* dnsShare_ = nullptr;
+    bool globalInit_ = false;
+    char errorBuffer_[CURL_ERROR_SIZE] = {};
+
+    norlib::sync::lock::CCSLock requestLock_;
+    std::deque<CCurlHttpRequest*> requestQueue_;
+    norlib::sync::lock::CCSLock completedLock_;
+    std::vector<CCurlHttpResponse*> completedQueue_;
+    norlib::sync::lock::CCSLock saveLock_;
+    std::vector<CCurlHttpResponse*> saveQueue_;
+
+    std::atomic<int> stopFlag_{1};
+    std::atomic<bool> started_{false};
+    Worker transferWorker_;
+    Worker writerWorker_;
+};

@@ -1,0 +1,129 @@
+// The transfer thread of CCurlHttpClient: it starts queued requests on pooled handles, drives the
+// multi handle and turns finished transfers into completed responses. It waits in
+// curl_multi_poll, which network activity, Enqueue and Shutdown all end at once.
+#include "service/CCurlHttpClient.h"
+
+#include "service/CurlHandleSetup.h"
+#include "service/support/Log.h"
+
+#include <algorithm>
+
+using norlib::sync::lock::CLockGuard;
+
+namespace {
+
+// Longest wait when nothing happens; Enqueue and Shutdown wake the thread earlier.
+constexpr int kIdleWaitMs = 1000;
+
+} // namespace
+
+void CCurlHttpClient::TransferThreadRoutine() {
+    if (!EnterRunning(transferWorker_))
+        return;
+    transferWorker_.event.Set();
+    while (stopFlag_.load() == 0) {
+        StartQueuedRequests();
+        int stillRunning = 0;
+        curl_multi_perform(multi_, &stillRunning);
+        // Handles came back: give them to waiting requests before waiting again.
+        if (CompleteFinishedTransfers() > 0)
+            continue;
+        curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
+    }
+    DropActiveTransfers();
+    transferWorker_.running.store(0);
+    transferWorker_.event.Set();
+}
+
+bool CCurlHttpClient::StartQueuedRequests() {
+    std::vector<CCurlHttpRequest*> taken;
+    {
+        CLockGuard guard(&requestLock_);
+        size_t n = std::min(handlePool_.size(), requestQueue_.size());
+        taken.assign(requestQueue_.begin(), requestQueue_.begin() + n);
+        requestQueue_.erase(requestQueue_.begin(), requestQueue_.begin() + n);
+    }
+    if (taken.empty())
+        return handlePool_.size() < static_cast<size_t>(kPoolSize);
+    bool started = false;
+    curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds};
+    for (CCurlHttpRequest* request : taken) {
+        auto* response = new CCurlHttpResponse(request);
+        CURL* handle = handlePool_.back();
+        handlePool_.pop_back();
+        curl_slist* headers = nullptr;
+        errorBuffer_[0] = '\0';
+        if (curlsetup::SetUpTransfer(handle, *request, *response, limits, &headers) &&
+            curl_multi_add_handle(multi_, handle) == CURLM_OK) {
+            active_.push_back({handle, headers, response});
+            started = true;
+            continue;
+        }
+        curl_slist_free_all(headers);
+        norlib::Log(3, "fail %s", request->url.c_str());
+        response->errorText = errorBuffer_;
+        ReturnHandle(handle);
+        PushCompleted(response);
+    }
+    return started;
+}
+
+int CCurlHttpClient::CompleteFinishedTransfers() {
+    int completed = 0;
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        CompleteTransfer(message->easy_handle, message->data.result);
+        ++completed;
+    }
+    return completed;
+}
+
+void CCurlHttpClient::CompleteTransfer(CURL* handle, CURLcode result) {
+    auto it = std::find_if(active_.begin(), active_.end(),
+                           [handle](const ActiveTransfer& transfer) { return transfer.handle == handle; });
+    if (it == active_.end())
+        return;
+    CCurlHttpResponse* response = it->response;
+    curl_slist_free_all(it->headers);
+    active_.erase(it);
+
+    long code = 0;
+    bool codeRead = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK;
+    response->status = static_cast<int>(code);
+    response->success = result == CURLE_OK && codeRead && code == 200;
+    if (!response->success)
+        response->errorText = errorBuffer_;
+
+    curl_multi_remove_handle(multi_, handle);
+    ReturnHandle(handle);
+
+    if (response->request->deliverOnTransferThread) {
+        Deliver(response);
+        delete response;
+    } else {
+        PushCompleted(response);
+    }
+}
+
+void CCurlHttpClient::ReturnHandle(CURL* handle) {
+    curlsetup::ResetHandle(handle);
+    handlePool_.push_back(handle);
+}
+
+void CCurlHttpClient::PushCompleted(CCurlHttpResponse* response) {
+    CLockGuard guard(&completedLock_);
+    completedQueue_.push_back(response);
+}
+
+// At stop: transfers still running are abandoned with their requests.
+void CCurlHttpClient::DropActiveTransfers() {
+    for (const ActiveTransfer& transfer : active_) {
+        curl_multi_remove_handle(multi_, transfer.handle);
+        curl_slist_free_all(transfer.headers);
+        delete transfer.response;
+        ReturnHandle(transfer.handle);
+    }
+    active_.clear();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The record of one download. A request handed to CCurlHttpClient::Enqueue belongs to the client
+// from then on; it is destroyed together with its response.
+
+#include <curl/curl.h>
+
+#include <string>
+#include <vector>
+
+namespace norlib {
+class CCObject;
+}
+class CCurlHttpResponse;
+
+// Completion routine: a member function of any CCObject-derived owner, cast to this type.
+using CurlHttpCallback = void (norlib::CCObject::*)(CCurlHttpResponse* response);
+
+class CCurlHttpRequest {
+public:
+    virtual ~CCurlHttpRequest() = default;
+
+    enum Method { Get = 0, Post = 1, Unset = 2 };
+
+    // true: the callback runs on the transfer thread when the transfer ends; nothing is saved.
+    bool deliverOnTransferThread = false;
+    // After dispatch a successful body is written to localPath.
+    bool saveToFile = true;
+    // Get or Post; any other value makes the transfer fail at set-up.
+    int method = Unset;
+    std::string url;
+    std::vector<char> postBody;
+    norlib::CCObject* callbackOwner = nullptr;
+    CurlHttpCallback callback = nullptr;
+    curl_progress_callback progressCallback = nullptr; // POST only
+    std::vector<std::string> headers;                  // complete header lines, no line end
+    std::string localPath;
+    int tagKind = 0;
+    std::string tagText;
+    int tagA = 0;
+    int tagB = 0;
+    int tagC = 0;
+};

@@ -1,0 +1,119 @@
+// The progress routine type and the DNS cache switch of the request record are libcurl's older
+// options, still supported; their deprecation notes are not wanted here.
+#define CURL_DISABLE_DEPRECATION
+#include "service/CurlHandleSetup.h"
+
+#include <cstdlib>
+
+namespace curlsetup {
+namespace {
+
+// libcurl's write function: the whole body is kept in memory.
+size_t AppendBody(char* data, size_t size, size_t count, void* target) {
+    auto* body = static_cast<std::vector<char>*>(target);
+    size_t bytes = size * count;
+    body->insert(body->end(), data, data + bytes);
+    return bytes;
+}
+
+// The trace prints every address, and the game start address carries the player's session, so
+// it is only switched on by whoever debugs transfers on their own machine.
+long TraceEnabled() {
+    static const bool enabled = [] {
+        const char* value = std::getenv("LAUNCHER_CURL_TRACE");
+        return value != nullptr && *value != '\0';
+    }();
+    return enabled ? 1L : 0L;
+}
+
+bool AppendHeaders(curl_slist** list, const std::vector<std::string>& lines) {
+    for (const auto& line : lines) {
+        curl_slist* grown = curl_slist_append(*list, line.c_str());
+        if (grown == nullptr)
+            return false;
+        *list = grown;
+    }
+    return true;
+}
+
+bool SetUpGet(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& response,
+              const TransferLimits& limits, curl_slist** headerList) {
+    if (!AppendHeaders(headerList, request.headers) ||
+        !AppendHeaders(headerList, {"Connection: keep-alive", "Keep-alive: 300"}))
+        return false;
+    if (curl_easy_setopt(handle, CURLOPT_HTTPHEADER, *headerList) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, TraceEnabled()) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_POST, 0L) != CURLE_OK)
+        return false;
+    curl_easy_setopt(handle, CURLOPT_AUTOREFERER, 1L);
+    // The last limit replaces the first: a GET may take 40 seconds in all.
+    return curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits.timeoutSeconds) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds) == CURLE_OK &&
+           curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 40000L) == CURLE_OK;
+}
+
+bool SetUpPost(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& response,
+               curl_slist** headerList) {
+    if (!request.headers.empty()) {
+        if (!AppendHeaders(headerList, request.headers) ||
+            curl_easy_setopt(handle, CURLOPT_HTTPHEADER, *headerList) != CURLE_OK)
+            return false;
+    }
+    if (curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_POST, 1L) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.postBody.data()) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.postBody.size())) !=
+            CURLE_OK)
+        return false;
+    if (request.progressCallback != nullptr)
+        return curl_easy_setopt(handle, CURLOPT_PROGRESSFUNCTION, request.progressCallback) == CURLE_OK &&
+               curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
+    return curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L) == CURLE_OK;
+}
+
+} // namespace
+
+bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, CURLSH* dnsShare) {
+    if (curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_DNS_USE_GLOBAL_CACHE, 0L) != CURLE_OK)
+        return false;
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_AUTOREFERER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SHARE, dnsShare);
+    curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 259200L); // three days
+    return true;
+}
+
+bool SetUpTransfer(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& response,
+                   const TransferLimits& limits, curl_slist** headerList) {
+    switch (request.method) {
+    case CCurlHttpRequest::Get:
+        return SetUpGet(handle, request, response, limits, headerList);
+    case CCurlHttpRequest::Post:
+        return SetUpPost(handle, request, response, headerList);
+    default:
+        return false;
+    }
+}
+
+void ResetHandle(CURL* handle) {
+    if (curl_easy_setopt(handle, CURLOPT_PROXY, nullptr) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_COOKIE, nullptr) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_RANGE, nullptr) == CURLE_OK &&
+        curl_easy_setopt(handle, CURLOPT_NOBODY, 0L) == CURLE_OK)
+        curl_easy_setopt(handle, CURLOPT_VERBOSE, 0L);
+    // The header list is freed after every transfer, and a POST without headers does not set
+    // one, so the handle must not keep pointing at the old list; nor may a POST's progress
+    // routine run for a later GET.
+    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 1L);
+}
+
+} // namespace curlsetup
