@@ -1,0 +1,27 @@
+#pragma once
+// Starting and ending processes, and asking the application to quit.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// Starts `program` with `arguments` in a session of its own (no terminal, standard streams on
+// /dev/null) and does not wait for it. False when it could not be started.
+bool StartDetachedProcess(const std::string& program, const std::vector<std::string>& arguments);
+
+// Replaces how StartDetachedProcess starts programs (tests record instead); null restores it.
+using ProcessStarter = std::function<bool(const std::string&, const std::vector<std::string>&)>;
+void SetProcessStarter(ProcessStarter starter);
+
+// Ends the process at once, without running any more of the program.
+[[noreturn]] void TerminateProcess(int exitCode);
+
+// Asks the application to leave every modal window and end. The GUI installs the handler; without
+// one the request is only remembered.
+void SetQuitHandler(std::function<void()> handler);
+void RequestQuit();
+bool QuitRequested();
+
+} // namespace platform
