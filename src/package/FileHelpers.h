@@ -1,0 +1,20 @@
+#pragma once
+// Small file-system helpers shared by the subsystems. Paths are UTF-8; both "/" and "\"
+// separate components in what callers pass in.
+
+#include <string>
+#include <string_view>
+
+namespace package {
+
+// True when the file-system entry exists.
+bool FileExists(const std::string& path);
+
+// The part of path before its last separator; empty when it has none or only a leading one.
+std::string DirectoryOf(std::string_view path);
+
+// Creates every missing folder along path. Fails when a component exists as something other
+// than a folder, when a folder cannot be created, or when the path exceeds 4095 bytes.
+bool CreateDirectoryPath(std::string_view path);
+
+} // namespace package

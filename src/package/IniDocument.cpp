@@ -1,0 +1,56 @@
+#include "package/IniDocument.h"
+
+// Only the narrow-character document is used; the wide-character converters are not needed.
+#define SI_NO_CONVERSION
+#include <SimpleIni.h>
+
+#include <limits>
+
+namespace package {
+
+std::int32_t ParseLeadingInt(const char* text) {
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    std::int64_t value = 0;
+    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > limit)
+            value = limit;
+    }
+    if (negative)
+        value = -value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        value = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+// Case-insensitive names, one value per key (the later one wins), no multi-line values.
+struct IniDocument::Impl {
+    CSimpleIniA ini{true, false, false};
+};
+
+IniDocument::IniDocument() : impl_(std::make_unique<Impl>()) {}
+
+IniDocument::~IniDocument() = default;
+
+bool IniDocument::Parse(const char* data, std::size_t size) {
+    impl_->ini.Reset();
+    impl_->ini.SetUnicode(true);
+    return impl_->ini.LoadData(data, size) >= 0;
+}
+
+std::string IniDocument::GetText(const char* section, const char* key, const char* defaultText) const {
+    return impl_->ini.GetValue(section, key, defaultText);
+}
+
+std::int32_t IniDocument::GetInt(const char* section, const char* key, std::int32_t defaultValue) const {
+    const char* value = impl_->ini.GetValue(section, key, nullptr);
+    return value ? ParseLeadingInt(value) : defaultValue;
+}
+
+} // namespace package

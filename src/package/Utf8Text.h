@@ -1,0 +1,16 @@
+#pragma once
+// Cutting UTF-8 texts to a storage limit without leaving half a character behind.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace package {
+
+// The longest prefix of text of at most maxBytes bytes that does not end inside a character.
+std::string CutUtf8Bytes(std::string_view text, std::size_t maxBytes);
+
+// The first maxChars characters of text (all of it when it has fewer).
+std::string CutUtf8Chars(std::string_view text, std::size_t maxChars);
+
+} // namespace package
