@@ -17,7 +17,7 @@ CWakeEvent::~CWakeEvent() {
 }
 
 void CWakeEvent::Signal() {
-    if (pending_.exchange(true))
+    if (std::this_thread::get_id() == waiter_.load() || pending_.exchange(true))
         return;
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t wrote = write(handle_, &one, sizeof one);

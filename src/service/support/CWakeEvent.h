@@ -1,8 +1,10 @@
 #pragma once
-// Wakes a thread that waits in poll: Signal from any thread makes Handle() readable until the
-// waiting thread calls Consume. Signals between two Consume calls collapse into one.
+// Wakes a thread that waits in poll: Signal from any other thread makes Handle() readable until the
+// waiting thread calls Consume. Signals between two Consume calls collapse into one, and the
+// waiting thread's own signals are dropped since it runs a pass before it waits again.
 
 #include <atomic>
+#include <thread>
 
 namespace norlib::sync {
 
@@ -15,11 +17,14 @@ public:
 
     void Signal();
     void Consume();
+    // The thread that waits on this event.
+    void SetWaiter(std::thread::id waiter) { waiter_.store(waiter); }
     int Handle() const { return handle_; }
 
 private:
     int handle_;
     std::atomic<bool> pending_{false};
+    std::atomic<std::thread::id> waiter_{};
 };
 
 } // namespace norlib::sync

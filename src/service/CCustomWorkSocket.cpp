@@ -1,0 +1,102 @@
+#include "service/CCustomWorkSocket.h"
+
+#include "service/support/NowMs.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int kReadPiece = 4096;
+constexpr int kBufferStep = 8192;
+
+} // namespace
+
+CCustomWorkSocket::CCustomWorkSocket() : messages_(&messageLock_) {}
+
+CCustomWorkSocket::~CCustomWorkSocket() {
+    buffers_[0].Free();
+    buffers_[1].Free();
+    FreeAll();
+    messages_.Flush();
+    for (int i = 0; i < messages_.Count(); ++i)
+        delete messages_[i];
+    messages_.Empty();
+}
+
+void CCustomWorkSocket::NotifyDisconnected() {
+    OnDisconnected();
+    buffers_[0].Discard();
+    buffers_[1].Discard();
+}
+
+void CCustomWorkSocket::ProcessRecvBuffer(tagRecvBuffer& buffer) {
+    buffer.Discard();
+}
+
+int CCustomWorkSocket::ReadAvailable() {
+    const uint64_t now = norlib::NowMs();
+    for (;;) {
+        tagRecvBuffer& in = *incoming_;
+        if (in.capacity - in.length < kBufferStep)
+            in.Grow(kBufferStep);
+        const int n = Recv(in.data + in.length, kReadPiece, 0);
+        if (n <= 0)
+            return n;
+        in.length += n;
+        in.data[in.length] = '\0';
+        lastActivityMs = now;
+        readInLastPass_ = true;
+    }
+}
+
+void CCustomWorkSocket::MergeRecvBuffers() {
+    tagRecvBuffer& in = *incoming_;
+    tagRecvBuffer& work = *processing_;
+    if (work.Unconsumed() <= 0) {
+        std::swap(incoming_, processing_);
+        processing_->cursor = processing_->data;
+        incoming_->cursor = incoming_->data;
+        incoming_->length = 0;
+        return;
+    }
+    if (in.length <= 0)
+        return;
+    const int rest = work.Unconsumed();
+    std::memmove(work.data, work.cursor, static_cast<size_t>(rest));
+    work.length = rest;
+    work.cursor = work.data;
+    work.data[rest] = '\0';
+    if (work.capacity <= work.length + in.length)
+        work.Grow(std::max(in.length + 1, kBufferStep));
+    std::memcpy(work.data + work.length, in.data, static_cast<size_t>(in.length));
+    work.length += in.length;
+    work.data[work.length] = '\0';
+    in.Discard();
+}
+
+void CCustomWorkSocket::PostInternalMessage(norlib::tagAppInternalMessage* message) {
+    messages_.Push(message);
+}
+
+void CCustomWorkSocket::ProcessInternalMessages() {
+    messages_.Flush();
+    for (int i = 0; i < messages_.Count(); ++i) {
+        OnInternalMessage(messages_[i]->code, messages_[i]->params);
+        delete messages_[i];
+    }
+    messages_.Empty();
+}
+
+void CCustomWorkSocket::Run() {
+    readInLastPass_ = false;
+    if (IsConnected()) {
+        ReadAvailable();
+        if (IsConnected())
+            ProcessRecvBuffer(*processing_);
+    }
+    ProcessInternalMessages();
+    OnRun();
+    if (IsConnected() && autoSend && SendQueued(*this) > 0)
+        lastActivityMs = norlib::NowMs();
+}
