@@ -1,0 +1,48 @@
+#pragma once
+// The resource service's listening server: it creates a CSessionClient per connection, keeps
+// closed connections for five minutes, and lets the resource resolver deliver its completions on
+// the data-processing thread.
+
+#include "service/CCustomServerSocket.h"
+#include "service/CSessionClient.h"
+#include "service/support/CCObject.h"
+#include "service/support/CCSLock.h"
+
+#include <cstdint>
+#include <string>
+
+class IResourceResolver;
+
+class CSessionServer : public norlib::CCObject, public CCustomServerSocket {
+public:
+    CSessionServer();
+    ~CSessionServer() override;
+
+    void Run() override;
+    CCustomServerClientSocket* CreateClient(int handle, const sockaddr_in& peer) override;
+    void ProcessClients() override;
+
+    // The launcher's local resource directory: the folder of new connections, and the only
+    // place a set-addresses command may move a connection's folder to.
+    void SetDefaultLocalDir(const std::string& folder);
+    std::string DefaultLocalDir();
+    // The content server base address of new connections (at most 127 bytes are kept).
+    void SetDefaultRemoteBase(const std::string& base);
+    std::string DefaultRemoteBase();
+
+    // Not owned; set before processing starts.
+    void SetResolver(IResourceResolver* resolver) { resolver_ = resolver; }
+    IResourceResolver* Resolver() const { return resolver_; }
+
+    // The connected connection with this id, or null. Only for the data-processing thread, which
+    // alone deletes connections.
+    CSessionClient* FindClientById(int id);
+
+    static constexpr uint64_t kClosedLifeMs = 300000;
+
+private:
+    norlib::sync::lock::CCSLock defaultsLock_;
+    std::string defaultLocalDir_;
+    std::string defaultRemoteBase_;
+    IResourceResolver* resolver_ = nullptr;
+};

@@ -1,0 +1,47 @@
+#include "service/ResourcePath.h"
+
+namespace session {
+namespace {
+
+bool HasParentComponent(std::string_view path) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string_view::npos)
+            end = path.size();
+        if (path.substr(start, end - start) == "..")
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+bool IsAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+} // namespace
+
+bool IsSafeResourcePath(std::string_view path) {
+    if (!path.empty() && path[0] == '/')
+        return false;
+    if (path.find('\\') != std::string_view::npos || path.find('\0') != std::string_view::npos)
+        return false;
+    if (path.size() >= 2 && IsAsciiLetter(path[0]) && path[1] == ':')
+        return false;
+    return !HasParentComponent(path);
+}
+
+bool IsInsideFolder(std::string_view folder, std::string_view root) {
+    while (root.size() > 1 && root.back() == '/')
+        root.remove_suffix(1);
+    if (root.empty() || root[0] != '/' || folder.empty() || folder[0] != '/')
+        return false;
+    if (folder.find('\\') != std::string_view::npos || HasParentComponent(folder))
+        return false;
+    if (folder.substr(0, root.size()) != root)
+        return false;
+    return folder.size() == root.size() || root == "/" || folder[root.size()] == '/';
+}
+
+} // namespace session

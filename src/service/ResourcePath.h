@@ -1,0 +1,15 @@
+#pragma once
+// Checks on the paths a game client names, so that nothing it sends reaches outside the cache.
+
+#include <string_view>
+
+namespace session {
+
+// A resource path must be relative, "/"-separated and free of "..", backslashes, NUL bytes and
+// drive prefixes.
+bool IsSafeResourcePath(std::string_view path);
+
+// True when folder is root itself or lies below it (both absolute; ".." is never allowed).
+bool IsInsideFolder(std::string_view folder, std::string_view root);
+
+} // namespace session
