@@ -1,0 +1,20 @@
+#include "platform/qt/FlashChannelBridge.h"
+
+namespace platform {
+
+void FlashChannelBridge::pageReady() {
+    if (onPageReady)
+        onPageReady();
+}
+
+void FlashChannelBridge::call(const QString& name, const QJsonArray& arguments) {
+    if (onCall)
+        onCall(name, arguments);
+}
+
+void FlashChannelBridge::fsCommand(const QString& command, const QString& arguments) {
+    if (onFSCommand)
+        onFSCommand(command, arguments);
+}
+
+} // namespace platform

@@ -1,0 +1,27 @@
+#include "platform/qt/FlashPlayerHost.h"
+
+#include <QCoreApplication>
+#include <QWebEngineUrlScheme>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace platform {
+
+void PrepareFlashPlayerHost() {
+    if (geteuid() == 0)
+        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+
+    if (QWebEngineUrlScheme::schemeByName(kFlashScheme).name().isEmpty()) {
+        QWebEngineUrlScheme scheme(kFlashScheme);
+        scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
+        // Ruffle's ExternalInterface compiles its calls with `new Function`, so the page must be
+        // free of a content security policy; secure and CORS-enabled for its wasm fetch.
+        scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::LocalAccessAllowed |
+                        QWebEngineUrlScheme::CorsEnabled | QWebEngineUrlScheme::ContentSecurityPolicyIgnored);
+        QWebEngineUrlScheme::registerScheme(scheme);
+    }
+}
+
+} // namespace platform

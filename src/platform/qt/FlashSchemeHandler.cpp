@@ -1,0 +1,85 @@
+#include "platform/qt/FlashSchemeHandler.h"
+
+#include "platform/qt/FlashPlayerHost.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QUrl>
+#include <QWebEngineUrlRequestJob>
+
+namespace platform {
+
+namespace {
+
+constexpr char kHost[] = "player";
+
+QByteArray ContentType(const QString& path) {
+    if (path.endsWith(QLatin1String(".html")))
+        return "text/html; charset=utf-8";
+    if (path.endsWith(QLatin1String(".js")))
+        return "text/javascript; charset=utf-8";
+    if (path.endsWith(QLatin1String(".wasm")))
+        return "application/wasm";
+    if (path.endsWith(QLatin1String(".swf")))
+        return "application/x-shockwave-flash";
+    if (path.endsWith(QLatin1String(".ttf")))
+        return "font/ttf";
+    return "application/octet-stream";
+}
+
+// The files the page may ask for, mapped onto the bundled resources. Nothing else is served.
+QString ResourceFor(const QString& path) {
+    if (path == QLatin1String("/qwebchannel.js"))
+        return QStringLiteral(":/qtwebchannel/qwebchannel.js");
+    if (path == QLatin1String("/player.html") || path == QLatin1String("/player.js") ||
+        path == QLatin1String("/host.js") || path == QLatin1String("/font.ttf"))
+        return QLatin1String(":/flash") + path;
+    if (path.startsWith(QLatin1String("/ruffle/")) && !path.contains(QLatin1String("..")))
+        return QLatin1String(":/flash") + path;
+    return {};
+}
+
+} // namespace
+
+QString FlashSchemeHandler::PageUrl() {
+    return QLatin1String(kFlashScheme) + QLatin1String("://") + QLatin1String(kHost) +
+           QLatin1String("/player.html");
+}
+
+void FlashSchemeHandler::SetMovie(const QByteArray& movie) {
+    movie_ = movie;
+    ++movieSerial_;
+}
+
+QString FlashSchemeHandler::MovieUrl() const {
+    return QLatin1String(kFlashScheme) + QLatin1String("://") + QLatin1String(kHost) +
+           QStringLiteral("/movie/%1.swf").arg(movieSerial_);
+}
+
+void FlashSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
+    const QUrl url = job->requestUrl();
+    if (job->requestMethod() != "GET" || url.host() != QLatin1String(kHost)) {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    const QString path = url.path();
+    if (path == QUrl(MovieUrl()).path() && movieSerial_ > 0) {
+        auto* buffer = new QBuffer(job);
+        buffer->setData(movie_);
+        job->reply(ContentType(path), buffer);
+        return;
+    }
+    const QString resource = ResourceFor(path);
+    if (resource.isEmpty() || !QFile::exists(resource)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    auto* file = new QFile(resource, job);
+    if (!file->open(QIODevice::ReadOnly)) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    job->reply(ContentType(path), file);
+}
+
+} // namespace platform

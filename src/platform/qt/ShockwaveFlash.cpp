@@ -1,0 +1,225 @@
+#include "platform/qt/ShockwaveFlash.h"
+
+#include "platform/FlashMovieReader.h"
+#include "platform/qt/FlashChannelBridge.h"
+#include "platform/qt/FlashInvokeXml.h"
+#include "platform/qt/FlashPlayerHost.h"
+#include "platform/qt/FlashPlayerPage.h"
+#include "platform/qt/FlashSchemeHandler.h"
+#include "platform/qt/FlashSocketRelay.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebChannel>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <memory>
+
+static void InitFlashPlayerPage() {
+    Q_INIT_RESOURCE(FlashPlayerPage);
+}
+
+namespace platform {
+
+namespace {
+
+// A text as a JavaScript string literal.
+QString JsString(const QString& text) {
+    const QByteArray json = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+QString JsJson(const QJsonValue& value) {
+    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+void Pause(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+CShockwaveFlash::CShockwaveFlash()
+    : bridge_(new FlashChannelBridge(this)), relay_(new FlashSocketRelay(this)) {
+    InitFlashPlayerPage();
+    bridge_->onPageReady = [this] { OnPageReady(); };
+    bridge_->onCall = [this](const QString& name, const QJsonArray& arguments) {
+        if (events_)
+            events_->OnFlashCall(BuildInvokeXml(name, arguments).toStdString());
+    };
+    bridge_->onFSCommand = [this](const QString& command, const QString& arguments) {
+        if (events_)
+            events_->OnFSCommand(command.toStdString(), arguments.toStdString());
+    };
+}
+
+CShockwaveFlash::~CShockwaveFlash() {
+    // The page must go before the profile it was made with.
+    delete view_;
+    delete profile_;
+}
+
+bool CShockwaveFlash::Create(const std::string& windowName, bool visible, const QRect& rect, QWidget* parent,
+                             int controlId) {
+    if (view_ || QWebEngineUrlScheme::schemeByName(kFlashScheme).name().isEmpty() || !relay_->Listen())
+        return false;
+    setParent(parent);
+    setObjectName(QString::fromStdString(windowName));
+    setGeometry(rect);
+    controlId_ = controlId;
+
+    // No storage name: an off-the-record profile, so nothing of the player reaches the disk.
+    profile_ = new QWebEngineProfile();
+    scheme_ = new FlashSchemeHandler(profile_);
+    profile_->installUrlSchemeHandler(kFlashScheme, scheme_);
+
+    view_ = new QWebEngineView(this);
+    auto* page = new FlashPlayerPage(profile_, view_);
+    channel_ = new QWebChannel(page);
+    channel_->registerObject(QStringLiteral("flash"), bridge_);
+    page->setWebChannel(channel_);
+    view_->setPage(page);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view_);
+
+    page->load(QUrl(FlashSchemeHandler::PageUrl()));
+    setVisible(visible);
+    return true;
+}
+
+void CShockwaveFlash::OnPageReady() {
+    pageReady_ = true;
+    if (movieLoaded_)
+        StartMovie();
+}
+
+void CShockwaveFlash::StartMovie() {
+    QJsonArray proxies;
+    if (relay_->TargetPort() != 0) {
+        for (const char* host : {"127.0.0.1", "localhost"})
+            proxies.append(QJsonObject{
+                {"host", host}, {"port", int(relay_->TargetPort())}, {"proxyUrl", relay_->ProxyUrl()}});
+    }
+    const QJsonObject config{
+        {"url", scheme_->MovieUrl()}, {"autoplay", playing_ ? "on" : "off"}, {"socketProxy", proxies}};
+    RunScriptLater(QStringLiteral("flashHost.load(%1)").arg(JsJson(config)));
+}
+
+void CShockwaveFlash::RunScriptLater(const QString& script) {
+    if (view_ && pageReady_)
+        view_->page()->runJavaScript(script);
+}
+
+std::optional<QVariant> CShockwaveFlash::RunScript(const QString& script, int timeoutMs) {
+    if (!view_ || !pageReady_)
+        return std::nullopt;
+    // The answer may come after a time-out, when this frame is gone: keep it in shared state.
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    QEventLoop loop;
+    QPointer<QEventLoop> waiting(&loop);
+    view_->page()->runJavaScript(script, [answer, waiting](const QVariant& value) {
+        *answer = value;
+        if (waiting)
+            waiting->quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    if (!answer->has_value())
+        loop.exec();
+    return *answer;
+}
+
+void CShockwaveFlash::Play() {
+    playing_ = true;
+    if (movieLoaded_)
+        RunScriptLater(QStringLiteral("flashHost.play()"));
+}
+
+void CShockwaveFlash::Stop() {
+    playing_ = false;
+    if (movieLoaded_)
+        RunScriptLater(QStringLiteral("flashHost.stop()"));
+}
+
+bool CShockwaveFlash::IsPlaying() {
+    if (!movieLoaded_)
+        return false;
+    // Until the player has built its instance it answers null: then the requested state holds.
+    const auto answer = RunScript(QStringLiteral("flashHost.isPlaying()"), 2000);
+    if (!answer || answer->isNull())
+        return playing_;
+    return answer->toBool();
+}
+
+bool CShockwaveFlash::CallFunction(const std::string& request, std::string* reply) {
+    QString name;
+    QJsonArray arguments;
+    if (!ParseInvokeXml(QString::fromStdString(request), &name, &arguments) || !movieLoaded_)
+        return false;
+    const QString script = QStringLiteral("flashHost.call(%1, %2)").arg(JsString(name), JsJson(arguments));
+    QPointer<CShockwaveFlash> alive(this);
+    QDeadlineTimer deadline(callTimeoutMs_);
+    for (;;) {
+        if (pageReady_) {
+            const auto answer = RunScript(script, int(std::max<qint64>(deadline.remainingTime(), 1)));
+            if (!alive)
+                return false;
+            if (!answer)
+                return false;
+            const QJsonObject result = QJsonDocument::fromJson(answer->toString().toUtf8()).object();
+            if (!result.contains(QLatin1String("missing"))) {
+                if (!result.contains(QLatin1String("value")))
+                    return false;
+                if (reply)
+                    *reply = FlashValueXml(result.value(QLatin1String("value"))).toStdString();
+                return true;
+            }
+        }
+        // The movie is still starting (page, wasm, first frame): its callbacks come soon.
+        if (deadline.hasExpired())
+            return false;
+        Pause(25);
+        if (!alive)
+            return false;
+    }
+}
+
+bool CShockwaveFlash::InitNew() {
+    movieLoaded_ = false;
+    playing_ = false;
+    RunScriptLater(QStringLiteral("flashHost.unload()"));
+    return true;
+}
+
+bool CShockwaveFlash::Load(IFlashStream& stream) {
+    std::vector<uint8_t> movie;
+    if (!scheme_ || !ReadFlashMovie(stream, movie))
+        return false;
+    scheme_->SetMovie(QByteArray(reinterpret_cast<const char*>(movie.data()), qsizetype(movie.size())));
+    movieLoaded_ = true;
+    playing_ = true; // a loaded movie plays unless stopped, as with the player's defaults
+    if (pageReady_)
+        StartMovie();
+    return true;
+}
+
+void CShockwaveFlash::SetSocketTarget(uint16_t port) {
+    relay_->SetTargetPort(port);
+}
+
+QString CShockwaveFlash::SocketRelayUrl() const {
+    return relay_->ProxyUrl();
+}
+
+} // namespace platform

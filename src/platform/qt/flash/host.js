@@ -1,0 +1,45 @@
+"use strict";
+// Runs before Ruffle: adapts the page's environment to a player that is served from a custom
+// URL scheme and whose external calls go to the launcher.
+(function () {
+    // This engine cannot fetch() from a custom scheme; XMLHttpRequest can, so fetches of our
+    // own scheme (Ruffle's wasm, the movie, the font) go through it.
+    const nativeFetch = window.fetch.bind(window);
+    window.fetch = function (input, init) {
+        const url = new URL(typeof input === "string" ? input : input.url, location.href);
+        if (url.protocol !== location.protocol)
+            return nativeFetch(input, init);
+        return new Promise((resolve, reject) => {
+            const request = new XMLHttpRequest();
+            request.open("GET", url.href);
+            request.responseType = "arraybuffer";
+            request.onload = () => {
+                const status = request.status >= 200 && request.status <= 599 ? request.status : 200;
+                const type = request.getResponseHeader("Content-Type") || "application/octet-stream";
+                resolve(new Response(request.response, { status: status, headers: { "Content-Type": type } }));
+            };
+            request.onerror = () => reject(new TypeError("Failed to fetch " + url.href));
+            request.send();
+        });
+    };
+
+    // Ruffle turns every ExternalInterface.call(name, ...) into
+    // new Function("return (" + name + ")(...arguments);"). A Flash player in a container hands
+    // every such call to the container instead, whatever the name; so does this one.
+    const NativeFunction = window.Function;
+    const externalCall = /^return \(([\s\S]*)\)\(\.\.\.arguments\);$/;
+    function HostFunction(...parts) {
+        const match = parts.length === 1 ? externalCall.exec(String(parts[0])) : null;
+        if (match) {
+            const name = match[1];
+            return function (...args) {
+                if (window.flashHostCall)
+                    window.flashHostCall(name, args.map((value) => (value === undefined ? null : value)));
+                return undefined;
+            };
+        }
+        return NativeFunction(...parts);
+    }
+    HostFunction.prototype = NativeFunction.prototype;
+    window.Function = HostFunction;
+})();
