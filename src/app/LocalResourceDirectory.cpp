@@ -1,0 +1,50 @@
+#include "app/LocalResourceDirectory.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+namespace app {
+
+namespace {
+
+std::string NormalizedSpid(const std::string& spid) {
+    std::string out = spid;
+    for (char& c : out) {
+        if (c == '\\')
+            c = '/';
+    }
+    return out;
+}
+
+} // namespace
+
+bool IsValidSpid(const std::string& spid) {
+    std::string path = NormalizedSpid(spid);
+    if (path.empty() || path[0] == '/')
+        return false;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string component = path.substr(start, end - start);
+        // A final separator is harmless ("games/"); any other empty component is not.
+        bool last = end == path.size();
+        if ((component.empty() && !last) || component == "." || component == "..")
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+std::string ChooseLocalResourceDirectory(const LocalResourceFolders& folders, const std::string& spid) {
+    bool onDesktop = strcasecmp(folders.executableFolder.c_str(), folders.desktopFolder.c_str()) == 0;
+    bool writable = access(folders.executableFolder.c_str(), W_OK) == 0;
+    std::string base = onDesktop || !writable ? folders.dataHome : folders.executableFolder;
+    std::string directory = base + "/" + NormalizedSpid(spid);
+    if (directory.back() != '/')
+        directory += '/';
+    return directory;
+}
+
+} // namespace app

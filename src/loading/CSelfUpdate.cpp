@@ -1,0 +1,162 @@
+#include "loading/CSelfUpdate.h"
+
+#include "loading/DownloadKind.h"
+#include "loading/UpdateScript.h"
+#include "loading/UpdateSignature.h"
+#include "service/WriteWholeFile.h"
+#include "service/support/Log.h"
+#include "service/support/NowMs.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <strings.h>
+
+namespace loading {
+
+namespace {
+
+// Leading decimal integer of text[0, length): blanks and a sign first, anything after the digits
+// ignored, no digits gives 0.
+int LeadingInteger(const char* text, size_t length, size_t& next) {
+    size_t i = 0;
+    while (i < length && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < length && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    while (i < length && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        if (value < 1000000000)
+            value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    next = i;
+    return static_cast<int>(negative ? -value : value);
+}
+
+bool ReadWholeFile(const std::string& path, std::string& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+} // namespace
+
+CSelfUpdate::CSelfUpdate(std::string server, int port, std::string versionUrl, SelfUpdateSettings settings,
+                         ISelfUpdateHost& host)
+    : server_(std::move(server)), port_(port), versionUrl_(std::move(versionUrl)),
+      settings_(std::move(settings)), host_(host) {}
+
+std::string CSelfUpdate::UpdateAddress(const std::string& path) const {
+    if (server_.empty())
+        return std::string();
+    std::string address = strncasecmp(server_.c_str(), "http://", 7) == 0 ? server_ : "http://" + server_;
+    return address + ":" + std::to_string(port_) + path;
+}
+
+void CSelfUpdate::ParseVersion(const char* text, size_t length, int& major, int& minor) {
+    size_t next = 0;
+    major = LeadingInteger(text, length, next);
+    minor = 0;
+    // The minor number follows the first dot, wherever it is.
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '.') {
+            minor = LeadingInteger(text + i + 1, length - i - 1, next);
+            break;
+        }
+    }
+}
+
+void CSelfUpdate::StartVersionCheck() {
+    host_.RequestDownload(VersionCheck, UpdateAddress(versionUrl_));
+}
+
+void CSelfUpdate::OnDownload(int kind, bool success, const uint8_t* body, size_t length) {
+    switch (kind) {
+    case VersionCheck:
+        OnVersionFile(success, body, length);
+        break;
+    case UpdateDownload:
+        OnExecutable(success, body, length);
+        break;
+    case UpdateSignatureDownload:
+        OnSignature(success, body, length);
+        break;
+    default:
+        break;
+    }
+}
+
+void CSelfUpdate::OnVersionFile(bool success, const uint8_t* body, size_t length) {
+    if (!success)
+        return;
+    int localMajor, localMinor, serverMajor, serverMinor;
+    ParseVersion(settings_.version.c_str(), settings_.version.size(), localMajor, localMinor);
+    ParseVersion(reinterpret_cast<const char*>(body), body ? length : 0, serverMajor, serverMinor);
+    bool newer = serverMajor > localMajor || (serverMajor == localMajor && serverMinor > localMinor);
+    if (!newer)
+        return;
+    host_.RequestDownload(UpdateDownload, UpdateAddress(settings_.exeUrl));
+}
+
+void CSelfUpdate::OnExecutable(bool success, const uint8_t* body, size_t length) {
+    if (!success || !body || length == 0)
+        return;
+    auto cut = settings_.exeUrl.find_last_of("/\\");
+    std::string fileName = cut == std::string::npos ? settings_.exeUrl : settings_.exeUrl.substr(cut + 1);
+    int32_t tick = static_cast<int32_t>(norlib::NowMs());
+    std::string download = host_.GetLocalResourceDirectory() + std::to_string(tick) + fileName;
+    if (!WriteWholeFile(download, body, length))
+        return;
+    pendingDownload_ = download;
+    if (settings_.updateKey.empty()) {
+        Refuse(DescribeSignatureCheck(SignatureCheck::NoKey));
+        return;
+    }
+    host_.RequestDownload(UpdateSignatureDownload, UpdateAddress(settings_.exeUrl) + ".sig");
+}
+
+void CSelfUpdate::OnSignature(bool success, const uint8_t* body, size_t length) {
+    if (pendingDownload_.empty())
+        return;
+    if (!success || !body || length == 0) {
+        Refuse(DescribeSignatureCheck(SignatureCheck::BadSignature));
+        return;
+    }
+    // Check the bytes that will run: the file as it lies on disk.
+    std::string executable;
+    if (!ReadWholeFile(pendingDownload_, executable)) {
+        Refuse("the download cannot be read back");
+        return;
+    }
+    std::string signature(reinterpret_cast<const char*>(body), length);
+    SignatureCheck check =
+        VerifyUpdateSignature(settings_.updateKey, signature,
+                              reinterpret_cast<const uint8_t*>(executable.data()), executable.size());
+    if (check != SignatureCheck::Valid) {
+        Refuse(DescribeSignatureCheck(check));
+        return;
+    }
+    std::string localDirectory = host_.GetLocalResourceDirectory();
+    std::string script = BuildUpdateScript(host_.GetExecutablePath(), localDirectory, pendingDownload_);
+    if (!WriteWholeFile(localDirectory + kUpdateScriptName, script.data(), script.size())) {
+        pendingDownload_.clear(); // stays under its tick-stamped name
+        return;
+    }
+    pendingDownload_.clear();
+    host_.MarkRunUpdateScriptAtExit();
+    host_.RequestQuit();
+}
+
+void CSelfUpdate::Refuse(const char* reason) {
+    norlib::Log(3, "update refused: %s", reason);
+    std::remove(pendingDownload_.c_str());
+    pendingDownload_.clear();
+}
+
+} // namespace loading

@@ -1,0 +1,19 @@
+#pragma once
+// The script that swaps the launcher's executable once the launcher has ended: wait a moment,
+// give the download the executable's name, move it over the executable keeping the executable's
+// permissions, and start the new one without arguments.
+
+#include <string>
+
+namespace loading {
+
+inline constexpr char kUpdateScriptName[] = "Launcher_update.sh";
+
+// Quotes a text as one word for the POSIX shell, whatever characters it holds.
+std::string ShellQuote(const std::string& text);
+
+// `executablePath` E, `localDirectory` D (ends with '/'), `downloadPath` F.
+std::string BuildUpdateScript(const std::string& executablePath, const std::string& localDirectory,
+                              const std::string& downloadPath);
+
+} // namespace loading
