@@ -1,6 +1,8 @@
 #include "package/IniDocument.h"
 
-// Only the narrow-character document is used; the wide-character converters are not needed.
+// Debian's SimpleIni keeps its template bodies behind SI_IMPLEMENTATION; only the narrow
+// document is used, so the wide-character converters are left out.
+#define SI_IMPLEMENTATION
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 

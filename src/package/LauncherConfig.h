@@ -46,7 +46,8 @@ public:
     // the command line without the program name (for startPage).
     bool LoadSettings(const std::vector<std::string>& arguments);
 
-    // Lookups in the parsed settings text.
+    // The parsed settings text and lookups in it.
+    const IniDocument& Document() const { return ini_; }
     std::string GetText(const char* section, const char* key, const char* defaultText) const {
         return ini_.GetText(section, key, defaultText);
     }

@@ -1,0 +1,123 @@
+// launcher-tool pack: appends a configuration folder to a launcher executable as its package.
+#include "ToolCommand.h"
+
+#include "package/PackageWriter.h"
+#include "platform/ExecutableImage.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool ReadWholeFile(const fs::path& path, std::vector<std::uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Every file below dir as an entry "config/<relative path>", in name order.
+bool CollectEntries(const fs::path& dir, std::vector<package::ArchiveEntry>& entries) {
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(dir, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file())
+            files.push_back(it->path());
+    if (error) {
+        std::fprintf(stderr, "pack: cannot read %s: %s\n", dir.c_str(), error.message().c_str());
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        package::ArchiveEntry entry;
+        entry.name = "config/" + fs::relative(file, dir).generic_string();
+        struct stat info {};
+        if (!ReadWholeFile(file, entry.data) || ::stat(file.c_str(), &info) != 0) {
+            std::fprintf(stderr, "pack: cannot read %s\n", file.c_str());
+            return false;
+        }
+        entry.modified = info.st_mtime;
+        entries.push_back(std::move(entry));
+    }
+    return true;
+}
+
+int RunPack(const std::vector<std::string>& args) {
+    std::string exe, config, out;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string* target = args[i] == "--exe"      ? &exe
+                              : args[i] == "--config" ? &config
+                              : args[i] == "--out"    ? &out
+                                                      : nullptr;
+        if (!target || i + 1 >= args.size()) {
+            std::fprintf(stderr, "pack: unexpected argument \"%s\"\n", args[i].c_str());
+            return tool::kExitUsage;
+        }
+        *target = args[++i];
+    }
+    if (exe.empty() || config.empty() || out.empty()) {
+        std::fprintf(stderr, "pack: --exe, --config and --out are required\n");
+        return tool::kExitUsage;
+    }
+    std::error_code error;
+    if (fs::equivalent(exe, out, error)) {
+        std::fprintf(stderr, "pack: --out must not be the executable itself\n");
+        return tool::kExitFailed;
+    }
+
+    std::vector<std::uint8_t> image;
+    if (!ReadWholeFile(exe, image)) {
+        std::fprintf(stderr, "pack: cannot read %s\n", exe.c_str());
+        return tool::kExitFailed;
+    }
+    // A package already behind the image is replaced, not stacked.
+    auto imageEnd = platform::ExecutableImageEnd(image.data(), image.size());
+    if (!imageEnd || *imageEnd > image.size()) {
+        std::fprintf(stderr, "pack: %s is no complete PE or ELF executable\n", exe.c_str());
+        return tool::kExitFailed;
+    }
+    image.resize(static_cast<std::size_t>(*imageEnd));
+
+    std::vector<package::ArchiveEntry> entries;
+    if (!CollectEntries(config, entries))
+        return tool::kExitFailed;
+    if (entries.empty()) {
+        std::fprintf(stderr, "pack: %s holds no files\n", config.c_str());
+        return tool::kExitFailed;
+    }
+    if (!package::WriteZipArchive(entries, image)) {
+        std::fprintf(stderr, "pack: the package is too large for a ZIP archive\n");
+        return tool::kExitFailed;
+    }
+
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    file.close();
+    struct stat info {};
+    if (!file || ::stat(exe.c_str(), &info) != 0 || ::chmod(out.c_str(), info.st_mode & 07777) != 0) {
+        std::fprintf(stderr, "pack: cannot write %s\n", out.c_str());
+        return tool::kExitFailed;
+    }
+    std::printf("packed %zu files from %s behind %s into %s\n", entries.size(), config.c_str(), exe.c_str(),
+                out.c_str());
+    return tool::kExitOk;
+}
+
+} // namespace
+
+LAUNCHER_TOOL_COMMAND(pack, "pack", "append a configuration folder to a launcher executable",
+                      "usage: launcher-tool pack --exe EXE --config DIR --out OUT\n"
+                      "\n"
+                      "Writes OUT: the executable image of EXE followed by a ZIP archive of every file\n"
+                      "below DIR, named \"config/<path>\" (deflated, UTF-8 names). A package already\n"
+                      "appended to EXE is replaced. OUT keeps EXE's permissions.\n"
+                      "exit codes: 0 written, 1 failed, 2 usage error\n",
+                      RunPack);
