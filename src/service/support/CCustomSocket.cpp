@@ -129,6 +129,9 @@ int CCustomSocket::Bind(const char* host, int port) {
     address.sin_port = htons(static_cast<uint16_t>(port));
     if (::bind(handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
         return errno;
+    // Port 0 lets the system choose; keep the port it chose.
+    socklen_t length = sizeof address;
+    getsockname(handle_, reinterpret_cast<sockaddr*>(&address), &length);
     localAddress_ = address;
     return 0;
 }

@@ -1,0 +1,72 @@
+#pragma once
+// The game movie's side of the loopback resource protocol, over a real TCP connection: hello,
+// greeting, set-addresses, get-file commands (pipelined if wanted) and their file replies.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace testing_support {
+
+struct FileReply {
+    uint32_t echoA = 0;
+    uint32_t echoB = 0;
+    uint32_t echoC = 0;
+    std::string tag;
+    uint8_t status = 0;
+    uint32_t size = 0;
+    std::string body;          // status 0
+    std::string failedAddress; // status 1
+};
+
+class GameClient {
+public:
+    GameClient() = default;
+    ~GameClient();
+    GameClient(const GameClient&) = delete;
+    GameClient& operator=(const GameClient&) = delete;
+
+    bool Connect(int port);
+    void Close();
+
+    bool SendBytes(std::string_view bytes);
+    bool SendHello();
+    bool SendSetAddresses(std::string_view localFolder, std::string_view remoteBase);
+    bool SendGetFile(uint32_t echoA, uint32_t echoB, uint32_t echoC, std::string_view tag,
+                     std::string_view path);
+
+    // Exactly n bytes, or nothing when the time ran out or the server closed first.
+    std::optional<std::string> ReadExactly(size_t n);
+    bool ReadGreeting();
+    // The next frame, parsed as a file reply.
+    std::optional<FileReply> ReadReply();
+    // True when the server closes the connection before the time runs out (pending bytes are
+    // skipped).
+    bool WaitClosed();
+    // True when no byte arrives within waitMs.
+    bool NothingArrives(int waitMs);
+
+    int timeoutMs = 10000;
+
+    // Wire builders, also for hand-made byte sequences.
+    static std::string U32(uint32_t value);
+    static std::string StringField(std::string_view text);
+    static std::string StringField(std::string_view text, uint16_t declaredLength);
+    static std::string Frame(uint8_t command, std::string_view fields);
+    static std::string HelloBytes();
+    static std::string SetAddressesFrame(std::string_view localFolder, std::string_view remoteBase);
+    static std::string GetFileFrame(uint32_t echoA, uint32_t echoB, uint32_t echoC, std::string_view tag,
+                                    std::string_view path);
+    // Parses one reply frame body (after the 8-byte header).
+    static std::optional<FileReply> ParseReply(std::string_view body);
+
+private:
+    bool Fill(size_t wanted);
+
+    int handle_ = -1;
+    std::string received_;
+    size_t consumed_ = 0;
+};
+
+} // namespace testing_support

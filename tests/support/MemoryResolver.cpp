@@ -1,0 +1,28 @@
+#include "MemoryResolver.h"
+
+#include "service/CSessionClient.h"
+
+namespace testing_support {
+
+void MemoryResolver::ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
+                                     const std::string& tag, const std::string& path) {
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        calls_.push_back({client.Id(), echoA, echoB, echoC, tag, path, client.LocalDir()});
+    }
+    if (deferReplies)
+        return;
+    const auto found = files.find(path);
+    if (found == files.end())
+        client.SendFailedReply(echoA, echoB, echoC, tag, 0, client.RemoteBase() + path);
+    else
+        client.SendFileReply(echoA, echoB, echoC, tag, found->second.data(),
+                             static_cast<uint32_t>(found->second.size()));
+}
+
+std::vector<ResolveCall> MemoryResolver::Calls() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return calls_;
+}
+
+} // namespace testing_support
