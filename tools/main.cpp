@@ -1,5 +1,6 @@
 // launcher-tool: the publisher's command-line tools around the launcher.
 #include "ToolCommand.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -26,6 +27,15 @@ const std::vector<ToolCommand>& ToolCommands() {
 
 } // namespace tool
 
+// Message boxes of the launcher's code become lines on standard error.
+class StderrMessageBox : public platform::IMessageBox {
+public:
+    platform::MessageResult Show(const platform::MessageRequest& request) override {
+        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
+        return platform::MessageResult::Ok;
+    }
+};
+
 static void PrintOverview(FILE* out) {
     std::fprintf(out, "usage: launcher-tool COMMAND [OPTIONS]\n\ncommands:\n");
     for (const auto& command : tool::ToolCommands())
@@ -35,6 +45,8 @@ static void PrintOverview(FILE* out) {
 }
 
 int main(int argc, char** argv) {
+    StderrMessageBox messages;
+    platform::SetMessageBox(&messages);
     if (argc < 2) {
         PrintOverview(stderr);
         return tool::kExitUsage;

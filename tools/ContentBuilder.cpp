@@ -1,0 +1,108 @@
+#include "ContentBuilder.h"
+
+#include "package/PackageWriter.h"
+#include "service/CheckValue.h"
+#include "service/WriteWholeFile.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace tool {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ReadFile(const fs::path& path, std::vector<uint8_t>& data) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteFile(const fs::path& path, const std::vector<uint8_t>& data, std::string& error) {
+    std::error_code ignored;
+    fs::create_directories(path.parent_path(), ignored);
+    if (WriteWholeFile(path.string(), data.data(), data.size()))
+        return true;
+    error = "cannot write " + path.string();
+    return false;
+}
+
+uint32_t CheckValueOf(const std::string& name, const std::vector<uint8_t>& data) {
+    // An empty buffer would make the check value read the file of that name instead.
+    return data.empty() ? 0 : ComputeCheckValue(name, data.data(), data.size(), false);
+}
+
+void AppendRecord(std::vector<uint8_t>& dictionary, const std::string& path, uint32_t value) {
+    dictionary.push_back(static_cast<uint8_t>(path.size()));
+    dictionary.insert(dictionary.end(), path.begin(), path.end());
+    for (int shift = 0; shift < 32; shift += 8)
+        dictionary.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+} // namespace
+
+bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile, const std::string& outDir,
+                  const ContentNames& names, ContentSummary& summary, std::string& error) {
+    SetCheckValueSuffixList(names.suffix);
+    std::error_code code;
+    if (!fs::is_directory(resourcesDir, code)) {
+        error = resourcesDir + " is not a folder";
+        return false;
+    }
+    std::vector<std::string> paths;
+    for (auto it = fs::recursive_directory_iterator(resourcesDir, code); !code && it != fs::end(it);
+         it.increment(code)) {
+        if (it->is_regular_file())
+            paths.push_back(fs::relative(it->path(), resourcesDir).generic_string());
+    }
+    if (code) {
+        error = "cannot list " + resourcesDir + ": " + code.message();
+        return false;
+    }
+    std::sort(paths.begin(), paths.end());
+
+    std::vector<uint8_t> dictionary, data;
+    for (const auto& path : paths) {
+        if (path.size() > 255) {
+            error = "resource path longer than 255 bytes: " + path;
+            return false;
+        }
+        if (!ReadFile(fs::path(resourcesDir) / path, data)) {
+            error = "cannot read " + path;
+            return false;
+        }
+        if (!WriteFile(fs::path(outDir) / path, data, error))
+            return false;
+        AppendRecord(dictionary, path, CheckValueOf(path, data));
+        ++summary.resources;
+        summary.bytes += data.size();
+    }
+
+    std::vector<uint8_t> loader;
+    if (!ReadFile(loaderFile, loader)) {
+        error = "cannot read the game loader " + loaderFile;
+        return false;
+    }
+    std::vector<uint8_t> archive;
+    if (!package::WriteZipArchive({{names.hashdicttxt, dictionary, 0}}, archive)) {
+        error = "cannot build the dictionary archive";
+        return false;
+    }
+    summary.loaderValue = CheckValueOf(names.swf, loader);
+    summary.dictionaryValue = CheckValueOf(names.hashdicttxt, dictionary);
+    std::string check =
+        std::to_string(summary.loaderValue) + " " + std::to_string(summary.dictionaryValue) + "\n";
+    return WriteFile(fs::path(outDir) / names.hashdicttxt, dictionary, error) &&
+           WriteFile(fs::path(outDir) / names.hashdictzip, archive, error) &&
+           WriteFile(fs::path(outDir) / names.swf, loader, error) &&
+           WriteFile(fs::path(outDir) / names.hashkey, std::vector<uint8_t>(check.begin(), check.end()),
+                     error);
+}
+
+} // namespace tool

@@ -1,0 +1,30 @@
+#pragma once
+// Builds a content tree for the content server from a folder of game resources and a game
+// loader: the resources under their relative paths, the resource dictionary with every
+// resource's check value, the dictionary archive, the loader and the check file.
+
+#include <string>
+
+namespace tool {
+
+struct ContentNames {
+    std::string hashkey = "hashkey.txt";
+    std::string hashdicttxt = "hashdict.txt";
+    std::string hashdictzip = "hashdict.zip";
+    std::string swf = "GameLoader.dat";
+    std::string suffix = "cbp,swf,zip,txt,dat";
+};
+
+struct ContentSummary {
+    int resources = 0;
+    unsigned long long bytes = 0;
+    unsigned loaderValue = 0;
+    unsigned dictionaryValue = 0;
+};
+
+// False with a message in `error` when something cannot be read or written, or a resource path
+// does not fit a dictionary record (255 bytes).
+bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile, const std::string& outDir,
+                  const ContentNames& names, ContentSummary& summary, std::string& error);
+
+} // namespace tool
