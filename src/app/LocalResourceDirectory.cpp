@@ -1,7 +1,6 @@
 #include "app/LocalResourceDirectory.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 namespace app {
 
@@ -39,8 +38,7 @@ bool IsValidSpid(const std::string& spid) {
 
 std::string ChooseLocalResourceDirectory(const LocalResourceFolders& folders, const std::string& spid) {
     bool onDesktop = strcasecmp(folders.executableFolder.c_str(), folders.desktopFolder.c_str()) == 0;
-    bool writable = access(folders.executableFolder.c_str(), W_OK) == 0;
-    std::string base = onDesktop || !writable ? folders.dataHome : folders.executableFolder;
+    std::string base = onDesktop || !folders.executableFolderWritable ? folders.dataHome : folders.executableFolder;
     std::string directory = base + "/" + NormalizedSpid(spid);
     if (directory.back() != '/')
         directory += '/';

@@ -12,6 +12,7 @@ struct LocalResourceFolders {
     std::string executableFolder; // no final '/'
     std::string desktopFolder;    // no final '/'
     std::string dataHome;         // $XDG_DATA_HOME or ~/.local/share
+    bool executableFolderWritable = true;
 };
 
 // True when spid names folders below a base: not empty, not absolute, no "..", "." or empty

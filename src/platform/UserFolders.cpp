@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -51,6 +52,13 @@ std::string ExecutablePath() {
     if (length <= 0)
         return std::string();
     return std::string(buffer, static_cast<size_t>(length));
+}
+
+bool IsWritableFolder(const std::string& folder) {
+    struct statvfs info {};
+    if (statvfs(folder.c_str(), &info) != 0 || (info.f_flag & ST_RDONLY))
+        return false;
+    return access(folder.c_str(), W_OK) == 0;
 }
 
 std::string ConfigHome() {

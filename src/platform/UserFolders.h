@@ -8,6 +8,9 @@ namespace platform {
 // Full path of the running executable (resolved /proc/self/exe); empty when unknown.
 std::string ExecutablePath();
 
+// True when files can be created in the folder (also for root on a read-only file system).
+bool IsWritableFolder(const std::string& folder);
+
 // $XDG_CONFIG_HOME, else $HOME/.config.
 std::string ConfigHome();
 // $XDG_DATA_HOME, else $HOME/.local/share.
