@@ -38,6 +38,8 @@ public:
 
     int connectTimeoutSeconds = 20;
     int timeoutSeconds = 30;
+    // Time limit of a whole GET, replacing timeoutSeconds for it.
+    int getTimeoutMs = 40000;
 
 private:
     struct ActiveTransfer {

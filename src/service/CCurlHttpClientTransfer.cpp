@@ -46,7 +46,7 @@ bool CCurlHttpClient::StartQueuedRequests() {
     if (taken.empty())
         return handlePool_.size() < static_cast<size_t>(kPoolSize);
     bool started = false;
-    curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds};
+    curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds, getTimeoutMs};
     for (CCurlHttpRequest* request : taken) {
         auto* response = new CCurlHttpResponse(request);
         CURL* handle = handlePool_.back();

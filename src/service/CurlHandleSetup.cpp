@@ -53,7 +53,7 @@ bool SetUpGet(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& respon
     return curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits.timeoutSeconds) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds) == CURLE_OK &&
-           curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, 40000L) == CURLE_OK;
+           curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.getTimeoutMs) == CURLE_OK;
 }
 
 bool SetUpPost(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& response,

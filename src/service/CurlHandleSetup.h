@@ -16,6 +16,7 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
 struct TransferLimits {
     long timeoutSeconds;
     long connectTimeoutSeconds;
+    long getTimeoutMs;
 };
 
 // Prepares the handle for the request's method. The header list it builds is handed back in

@@ -1,0 +1,23 @@
+#pragma once
+// The resource dictionary: expected check values by resource path, as game clients send the path
+// ("/" separated UTF-8, compared bytewise).
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+class CHashDict {
+public:
+    // Reads the dictionary file: records of a 1-byte path length n, n path bytes and a 4-byte
+    // little-endian check value, up to the end of the file. A record cut short ends the parse; a
+    // path occurring twice keeps its first value. False when the file cannot be opened or read.
+    bool Load(const std::string& path);
+    // Parses dictionary records from memory (as Load does with the file's content).
+    void Parse(const uint8_t* data, size_t size);
+    // The expected check value, 0 when the path is absent.
+    uint32_t Lookup(const std::string& resourcePath) const;
+    size_t size() const { return values_.size(); }
+
+private:
+    std::map<std::string, uint32_t, std::less<>> values_;
+};

@@ -1,0 +1,182 @@
+// Single transfers of CCurlHttpClient against a real HTTP server on loopback.
+#include "integration/http/HttpTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace http_test;
+
+namespace {
+
+class HttpClientTest : public ::testing::Test, public ClientFixtureBase {
+protected:
+    void SetUp() override {
+        ASSERT_NE(client, nullptr);
+        http.server.Get("/ok", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello body", "text/plain");
+        });
+        http.server.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("no such page", "text/plain");
+        });
+        http.server.Get(R"(/hop/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            int left = std::stoi(req.matches[1]);
+            res.set_redirect(left > 0 ? "/hop/" + std::to_string(left - 1) : "/ok");
+        });
+        http.server.Get("/headers", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.get_header_value("X-Game") + "|" + req.get_header_value("Connection") + "|" +
+                                req.get_header_value("Keep-alive"),
+                            "text/plain");
+        });
+        http.server.Post("/post", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content("got " + req.body + " " + req.get_header_value("X-Game"), "text/plain");
+        });
+        http.Start();
+    }
+    // The client closes its kept-alive connections first, so the server stops at once.
+    void TearDown() override { CCurlHttpClient::Shutdown(); }
+
+    Completion RunOne(CCurlHttpRequest* request) {
+        EXPECT_EQ(client->Enqueue(request), 0);
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
+        return recorder.completions().at(0);
+    }
+
+    LoopbackServer http;
+    CompletionRecorder recorder;
+};
+
+TEST_F(HttpClientTest, GetAnsweredWith200Succeeds) {
+    Completion done = RunOne(recorder.Get(http.Url("/ok"), 7));
+    EXPECT_TRUE(done.success);
+    EXPECT_EQ(done.status, 200);
+    EXPECT_EQ(done.body, "hello body");
+    EXPECT_EQ(done.tagKind, 7);
+    EXPECT_EQ(done.thread, std::this_thread::get_id()); // dispatch runs callbacks on its caller
+}
+
+TEST_F(HttpClientTest, NotFoundFailsWithStatusAndErrorPage) {
+    Completion done = RunOne(recorder.Get(http.Url("/missing")));
+    EXPECT_FALSE(done.success);
+    EXPECT_EQ(done.status, 404);
+    EXPECT_EQ(done.body, "no such page");
+}
+
+TEST_F(HttpClientTest, RedirectChainEndingIn200Succeeds) {
+    Completion done = RunOne(recorder.Get(http.Url("/hop/3")));
+    EXPECT_TRUE(done.success);
+    EXPECT_EQ(done.status, 200);
+    EXPECT_EQ(done.body, "hello body");
+}
+
+TEST_F(HttpClientTest, GetSendsExtraHeadersAndKeepAlive) {
+    CCurlHttpRequest* request = recorder.Get(http.Url("/headers"));
+    request->headers = {"X-Game: q"};
+    EXPECT_EQ(RunOne(request).body, "q|keep-alive|300");
+}
+
+TEST_F(HttpClientTest, PostSendsBodyAndHeaders) {
+    CCurlHttpRequest* request = recorder.Get(http.Url("/post"));
+    request->method = CCurlHttpRequest::Post;
+    request->postBody = {'a', 'b', 'c'};
+    request->headers = {"X-Game: p"};
+    Completion done = RunOne(request);
+    EXPECT_TRUE(done.success);
+    EXPECT_EQ(done.body, "got abc p");
+}
+
+TEST_F(HttpClientTest, UnsetMethodFailsAtSetUpAndIsLogged) {
+    LogCapture log;
+    CCurlHttpRequest* request = recorder.Get(http.Url("/ok"));
+    request->method = CCurlHttpRequest::Unset;
+    Completion done = RunOne(request);
+    EXPECT_FALSE(done.success);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_TRUE(log.Contains("3 fail " + http.Url("/ok")));
+}
+
+TEST_F(HttpClientTest, DeliverOnTransferThreadSkipsDispatch) {
+    CCurlHttpRequest* request = recorder.Get(http.Url("/ok"));
+    request->deliverOnTransferThread = true;
+    ASSERT_EQ(client->Enqueue(request), 0);
+    ASSERT_TRUE(WaitUntil([&] { return recorder.count() == 1; }));
+    Completion done = recorder.completions().at(0);
+    EXPECT_TRUE(done.success);
+    EXPECT_NE(done.thread, std::this_thread::get_id());
+}
+
+// Handles that carried header lists for GETs are reused by POSTs without headers: the reset must
+// not leave them pointing at freed lists (AddressSanitizer watches this).
+TEST_F(HttpClientTest, HandlesAlternateBetweenGetAndPost) {
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < CCurlHttpClient::kPoolSize; ++i) {
+            CCurlHttpRequest* request = recorder.Get(http.Url(round == 0 ? "/headers" : "/post"));
+            if (round == 0)
+                request->headers = {"X-Game: g"};
+            else
+                request->method = CCurlHttpRequest::Post;
+            ASSERT_EQ(client->Enqueue(request), 0);
+        }
+        size_t expected = (round + 1) * CCurlHttpClient::kPoolSize;
+        ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == expected; }));
+    }
+    for (const Completion& done : recorder.completions())
+        EXPECT_TRUE(done.success) << done.url;
+}
+
+// A listening socket that accepts nothing: the request is sent and never answered.
+class SilentServer {
+public:
+    SilentServer() {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(fd_, 16);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer() { close(fd_); }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/never"; }
+
+private:
+    int fd_;
+    int port_;
+};
+
+TEST_F(HttpClientTest, ServerThatNeverAnswersTimesOut) {
+    SilentServer silent;
+    client->getTimeoutMs = 300;
+    Completion done = RunOne(recorder.Get(silent.Url()));
+    EXPECT_FALSE(done.success);
+    EXPECT_EQ(done.status, 0);
+    EXPECT_NE(done.errorText.find("imed out"), std::string::npos) << done.errorText;
+}
+
+TEST_F(HttpClientTest, ShutdownAbandonsTransfersInFlight) {
+    SilentServer silent;
+    for (int i = 0; i < CCurlHttpClient::kPoolSize + 2; ++i)
+        ASSERT_EQ(client->Enqueue(recorder.Get(silent.Url())), 0);
+    CCurlHttpClient::Shutdown(); // the sanitizer's leak check sees every request freed
+    EXPECT_EQ(recorder.count(), 0u);
+    CCurlHttpRequest refused;
+    EXPECT_NE(CCurlHttpClient::Instance()->Enqueue(&refused), 0);
+}
+
+TEST(HttpClientLifecycle, RequestBeforeStartIsRefused) {
+    CCurlHttpClient* client = CCurlHttpClient::Instance();
+    ASSERT_NE(client, nullptr);
+    CCurlHttpRequest request;
+    request.method = CCurlHttpRequest::Get;
+    EXPECT_NE(client->Enqueue(&request), 0);
+    EXPECT_TRUE(client->Start());
+    EXPECT_FALSE(client->Start());
+    CCurlHttpClient::Shutdown();
+}
+
+} // namespace

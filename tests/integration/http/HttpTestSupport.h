@@ -1,0 +1,163 @@
+#pragma once
+// Helpers for tests that drive CCurlHttpClient against in-process HTTP servers on loopback.
+
+#include "service/CCurlHttpClient.h"
+#include "service/support/CCObject.h"
+#include "service/support/Log.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace http_test {
+
+// Collects every log line of the service layer while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        std::lock_guard<std::mutex> guard(Mutex());
+        Lines().clear();
+        norlib::SetLogSink(&Sink);
+    }
+    ~LogCapture() { norlib::SetLogSink(nullptr); }
+    std::vector<std::string> lines() const {
+        std::lock_guard<std::mutex> guard(Mutex());
+        return Lines();
+    }
+    bool Contains(const std::string& text) const {
+        for (const auto& line : lines())
+            if (line == text)
+                return true;
+        return false;
+    }
+
+private:
+    static std::mutex& Mutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::string>& Lines() {
+        static std::vector<std::string> lines;
+        return lines;
+    }
+    static int Sink(int level, const char* text, int length) {
+        std::lock_guard<std::mutex> guard(Mutex());
+        Lines().push_back(std::to_string(level) + " " + std::string(text, length));
+        return 0;
+    }
+};
+
+// What a completion callback saw, copied out of the response.
+struct Completion {
+    bool success = false;
+    int status = 0;
+    std::string body;
+    std::string errorText;
+    std::string url;
+    int tagKind = 0;
+    std::thread::id thread;
+};
+
+class CompletionRecorder : public norlib::CCObject {
+public:
+    void OnCompleted(CCurlHttpResponse* response) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        completions_.push_back({response->success, response->status,
+                                std::string(response->body.begin(), response->body.end()),
+                                response->errorText, response->request->url, response->request->tagKind,
+                                std::this_thread::get_id()});
+    }
+    size_t count() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return completions_.size();
+    }
+    std::vector<Completion> completions() const {
+        std::lock_guard<std::mutex> guard(mutex_);
+        return completions_;
+    }
+    // A GET request whose completion lands here.
+    CCurlHttpRequest* Get(const std::string& url, int tagKind = 0) {
+        auto* request = new CCurlHttpRequest();
+        request->method = CCurlHttpRequest::Get;
+        request->url = url;
+        request->saveToFile = false;
+        request->tagKind = tagKind;
+        request->callbackOwner = this;
+        request->callback = static_cast<CurlHttpCallback>(&CompletionRecorder::OnCompleted);
+        return request;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Completion> completions_;
+};
+
+// Dispatches until the condition holds; false after ten seconds.
+inline bool DispatchUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        CCurlHttpClient::Instance()->DispatchCompleted();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+inline bool WaitUntil(const std::function<bool()>& done) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// An httplib server on a free loopback port, running on its own thread.
+class LoopbackServer {
+public:
+    explicit LoopbackServer(int threads = 16) {
+        server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    }
+    ~LoopbackServer() { Stop(); }
+    // Call after registering the handlers.
+    void Start() {
+        port_ = server.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server.listen_after_bind(); });
+    }
+    void Stop() {
+        server.stop();
+        if (thread_.joinable())
+            thread_.join();
+    }
+    std::string Url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port_) + path;
+    }
+    int port() const { return port_; }
+
+    httplib::Server server;
+
+private:
+    int port_ = 0;
+    std::thread thread_;
+};
+
+// A started client for one test, shut down at its end.
+class ClientFixtureBase {
+public:
+    ClientFixtureBase() {
+        client = CCurlHttpClient::Instance();
+        if (client != nullptr)
+            client->Start();
+    }
+    ~ClientFixtureBase() { CCurlHttpClient::Shutdown(); }
+    CCurlHttpClient* client;
+};
+
+} // namespace http_test

@@ -1,0 +1,41 @@
+#include "service/WriteWholeFile.h"
+#include "service/WriteCacheFile.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+TEST(WriteWholeFile, ReplacesContentAndLeavesNoTemporaryFile) {
+    testing_support::TempDir dir;
+    std::string path = dir / "hashdict.txt";
+    std::ofstream(path) << std::string(1000, 'o');
+    ASSERT_TRUE(WriteWholeFile(path, "new", 3));
+    EXPECT_EQ(ReadFile(path), "new");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(WriteWholeFile, FailsWhenTheFolderIsMissing) {
+    testing_support::TempDir dir;
+    EXPECT_FALSE(WriteWholeFile(dir / "no/such/folder/file", "x", 1));
+}
+
+TEST(WriteCacheFile, CreatesMissingFolders) {
+    testing_support::TempDir dir;
+    std::vector<char> body = {'a', 'b', 'c'};
+    ASSERT_TRUE(WriteCacheFile(dir / "ui/skin/a.txt", body));
+    EXPECT_EQ(ReadFile(dir / "ui/skin/a.txt"), "abc");
+}
+
+} // namespace
