@@ -1,0 +1,28 @@
+#include "game/LoadPackageMovie.h"
+
+#include "game/FlashMemoryStream.h"
+#include "platform/MessageBox.h"
+#include "platform/ShockwaveFlashControl.h"
+
+#include <cstdint>
+
+namespace game {
+
+bool LoadPackageMovie(platform::IShockwaveFlash* control, const std::string& itemName,
+                      const PackageItemReader& readItem) {
+    if (!control || itemName.empty() || !readItem)
+        return false;
+    std::vector<uint8_t> movie;
+    if (!readItem(itemName, movie)) {
+        platform::ShowMessage("读取图片失败", "启动失败");
+        return false;
+    }
+    if (movie.size() > UINT32_MAX || !control->InitNew())
+        return false;
+    FlashMemoryStream stream(movie.data(), static_cast<uint32_t>(movie.size()));
+    control->Load(stream);
+    control->Play();
+    return true;
+}
+
+} // namespace game

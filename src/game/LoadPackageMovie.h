@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class IShockwaveFlash;
+}
+
+namespace game {
+
+// Reads one item of the configuration package into bytes; false when the package has no such item.
+using PackageItemReader = std::function<bool(const std::string& itemName, std::vector<uint8_t>& bytes)>;
+
+// Hands a movie item of the package to the control unchanged (no decryption) and starts it.
+// A missing item shows "读取图片失败" with the caption "启动失败".
+bool LoadPackageMovie(platform::IShockwaveFlash* control, const std::string& itemName,
+                      const PackageItemReader& readItem);
+
+} // namespace game
