@@ -1,0 +1,59 @@
+#include "SessionServerFixture.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+using testing_support::GameClient;
+
+void SessionServerTest::SetUp() {
+    root = (dir.path() / "res").string() + "/";
+    std::filesystem::create_directories(root);
+    resolver.files["ui/main.swf"] = "SWF-BYTES";
+}
+
+void SessionServerTest::TearDown() {
+    if (server)
+        server->StopListening();
+    server.reset();
+}
+
+void SessionServerTest::Start() {
+    server = std::make_unique<TestSessionServer>();
+    server->SetName("FileSrv");
+    server->SetHost("127.0.0.1");
+    server->SetPort(0);
+    server->cycleBudgetMs = 3600 * 1000;
+    server->SetResolver(&resolver);
+    server->SetDefaultLocalDir(root);
+    server->SetDefaultRemoteBase("http://cdn.example/res");
+    ASSERT_TRUE(server->StartListening());
+    ASSERT_TRUE(server->StartProcessing());
+    port = ntohs(server->LocalAddress().sin_port);
+}
+
+std::unique_ptr<GameClient> SessionServerTest::Connected() {
+    auto client = std::make_unique<GameClient>();
+    EXPECT_TRUE(client->Connect(port));
+    return client;
+}
+
+std::unique_ptr<GameClient> SessionServerTest::Identified() {
+    auto client = Connected();
+    EXPECT_TRUE(client->SendHello());
+    EXPECT_TRUE(client->ReadGreeting());
+    return client;
+}
+
+bool SessionServerTest::WaitPasses(int passes) {
+    const int target = resolver.dispatches.load() + passes;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (resolver.dispatches.load() < target) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        server->Wake();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// A session server on a loopback port with an in-memory resolver, and game clients to talk to it.
+// The cycle budget is an hour, so every answer the tests get proves that the data-processing
+// thread was woken by readiness rather than by a timer.
+
+#include "service/CSessionServer.h"
+#include "support/GameClient.h"
+#include "support/LogRecorder.h"
+#include "support/MemoryResolver.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+// Counts the connections the server deletes.
+class TestSessionServer : public CSessionServer {
+public:
+    ~TestSessionServer() override { StopListening(); }
+    void DestroyClient(CCustomServerClientSocket* client) override {
+        destroyed.fetch_add(1);
+        CSessionServer::DestroyClient(client);
+    }
+    std::atomic<int> destroyed{0};
+};
+
+class SessionServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Starts listening and processing (tests that replace the clock do so first).
+    void Start();
+    // A client that has sent its hello and received the greeting.
+    std::unique_ptr<testing_support::GameClient> Identified();
+    std::unique_ptr<testing_support::GameClient> Connected();
+    // Waits until the server made `passes` more passes than when called.
+    bool WaitPasses(int passes);
+
+    testing_support::LogRecorder log;
+    testing_support::TempDir dir;
+    std::string root; // the launcher's resource directory, ends with "/"
+    testing_support::MemoryResolver resolver;
+    std::unique_ptr<TestSessionServer> server;
+    int port = 0;
+};

@@ -1,0 +1,113 @@
+#include "service/CCustomWorkSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Records what the framework hands to a protocol; consumes `take` bytes per pass (all by default).
+class RecordingWorkSocket : public CCustomWorkSocket {
+public:
+    int Recv(void* buffer, int size, int flags) override {
+        const int n = CCustomWorkSocket::Recv(buffer, size, flags);
+        reads.push_back(n);
+        return n;
+    }
+    void ProcessRecvBuffer(tagRecvBuffer& buffer) override {
+        seen.emplace_back(buffer.cursor, static_cast<size_t>(buffer.Unconsumed()));
+        buffer.cursor += std::min(take, buffer.Unconsumed());
+        MergeRecvBuffers();
+    }
+    void OnDisconnected() override { ++disconnects; }
+
+    std::vector<int> reads;
+    std::vector<std::string> seen;
+    int take = 1 << 30;
+    int disconnects = 0;
+};
+
+class WorkSocketTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int pair[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        socket.Attach(pair[0]);
+        ASSERT_EQ(socket.SetBlocking(false), 0);
+        peer = pair[1];
+    }
+    void TearDown() override {
+        if (peer >= 0)
+            close(peer);
+    }
+    void PeerSends(const std::string& bytes) {
+        ASSERT_EQ(write(peer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    RecordingWorkSocket socket;
+    int peer = -1;
+};
+
+} // namespace
+
+TEST_F(WorkSocketTest, BytesReadInOnePassReachTheProtocolTogetherAtTheNext) {
+    const std::string data(5000, 'd');
+    PeerSends(data);
+    socket.Run();
+    EXPECT_EQ(socket.reads, (std::vector<int>{4096, 904, -2}));
+    EXPECT_EQ(socket.seen, std::vector<std::string>{""});
+    socket.Run();
+    ASSERT_EQ(socket.seen.size(), 2u);
+    EXPECT_EQ(socket.seen[1], data);
+}
+
+TEST_F(WorkSocketTest, AnUnconsumedRestComesBackFollowedByNewBytes) {
+    socket.take = 3;
+    PeerSends("abcdef");
+    socket.Run();
+    PeerSends("XY");
+    socket.Run();
+    socket.Run();
+    socket.Run();
+    EXPECT_EQ(socket.seen, (std::vector<std::string>{"", "abcdef", "defXY", "XY"}));
+}
+
+TEST_F(WorkSocketTest, PeerCloseDisconnectsOnceAndQueuedPacketsLeaveBeforehand) {
+    norlib::CDataPacket* packet = nullptr;
+    socket.Acquire(nullptr, 0, &packet);
+    packet->Reset();
+    packet->WriteBytes("reply", 5);
+    socket.Queue(packet);
+    socket.Run();
+    char received[8] = {};
+    EXPECT_EQ(read(peer, received, sizeof received), 5);
+    EXPECT_STREQ(received, "reply");
+
+    close(peer);
+    peer = -1;
+    socket.Run();
+    socket.Run();
+    EXPECT_FALSE(socket.IsConnected());
+    EXPECT_EQ(socket.Handle(), -1);
+    EXPECT_EQ(socket.disconnects, 1);
+}
+
+TEST_F(WorkSocketTest, InternalMessagesAreDeliveredInOrderOnThePass) {
+    struct MessageSocket : RecordingWorkSocket {
+        void OnInternalMessage(uint32_t code, const uint32_t (&params)[8]) override {
+            codes.push_back(code * 100 + params[7]);
+        }
+        std::vector<uint32_t> codes;
+    } messages;
+    for (uint32_t code = 1; code <= 3; ++code) {
+        auto* message = new norlib::tagAppInternalMessage{};
+        message->code = code;
+        message->params[7] = code + 10;
+        messages.PostInternalMessage(message);
+    }
+    messages.Run();
+    EXPECT_EQ(messages.codes, (std::vector<uint32_t>{111, 212, 313}));
+}
