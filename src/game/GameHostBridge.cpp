@@ -1,0 +1,183 @@
+#include "game/GameHostBridge.h"
+
+#include "game/GameRequest.h"
+#include "game/HostMessage.h"
+#include "platform/MessageBox.h"
+#include "platform/ShockwaveFlashControl.h"
+
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <new>
+
+namespace game {
+
+namespace {
+
+enum GameCommand {
+    kEndWindow = 1,
+    kRestartAndEnd = 2,
+    kGameReady = 3,
+    kSetLinkButton = 4,
+    kReserved = 5,
+    kSetTitle = 6,
+    kMachineIdentity = 7,
+    kShowNotice = 8,
+    kFlashTaskbar = 9,
+    kWindowCommand = 10,
+};
+
+enum WindowSubCommand {
+    kSubRestartAndEnd = 1,
+    kSubEnd = 3,
+    kSubLeaveFullScreen = 4,
+    kSubEnterFullScreen = 5
+};
+
+constexpr int kLinkButtonType = 12;
+constexpr int kNoticeButtonType = 13;
+constexpr int kFunctionKeyNotification = 6;
+constexpr int kIdentityNotification = 5;
+// The formatted values of a host message are cut at 63 characters.
+constexpr size_t kFormattedBytes = 64;
+
+// Leading white space and a sign, then digits up to the first non-digit; no number reads as 0.
+// Values beyond int saturate (they match no command either way).
+int ReadDecimal(const char* text) {
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+        if (value <= INT_MAX)
+            value = value * 10 + (*text - '0');
+    if (negative)
+        value = -value;
+    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+}
+
+} // namespace
+
+void CGameHostBridge::OnFlashCall(const std::string& request) {
+    CGameRequest parsed;
+    if (parsed.Parse(request))
+        DispatchGameCommand(parsed.Count(), parsed.Arguments());
+}
+
+void CGameHostBridge::DispatchGameCommand(int count, const char* const* arguments) {
+    if (count <= 0 || !arguments)
+        return;
+    const char* parameter = count > 1 ? arguments[1] : nullptr;
+    switch (ReadDecimal(arguments[0])) {
+    case kEndWindow:
+        m_window.EndGameWindow();
+        break;
+    case kRestartAndEnd:
+        RestartLauncher();
+        m_window.EndGameWindow();
+        break;
+    case kGameReady:
+        m_gameReady = true;
+        break;
+    case kSetLinkButton:
+        if (IGameButton* button = parameter ? m_window.FindButtonByType(kLinkButtonType) : nullptr)
+            button->SetLinkUrl(parameter);
+        break;
+    case kReserved:
+        break;
+    case kSetTitle:
+        if (parameter) {
+            m_window.SetDrawnTitle(m_settings.title + "-" + parameter);
+            m_window.LayoutChildren();
+        }
+        break;
+    case kMachineIdentity:
+        SendMachineIdentity();
+        break;
+    case kShowNotice:
+        if (IGameButton* button = parameter ? m_window.FindButtonByType(kNoticeButtonType) : nullptr) {
+            button->SetLinkUrl(parameter);
+            button->ShowNormal();
+        }
+        break;
+    case kFlashTaskbar:
+        if (m_window.IsMinimisedByButton())
+            m_window.StartTaskbarFlashTimer();
+        break;
+    case kWindowCommand:
+        if (!parameter)
+            break;
+        switch (ReadDecimal(parameter)) {
+        case kSubRestartAndEnd:
+            RestartLauncher();
+            m_window.EndGameWindow();
+            break;
+        case kSubEnd:
+            m_window.EndGameWindow();
+            break;
+        case kSubLeaveFullScreen:
+            if (m_window.IsFullScreen())
+                m_window.LeaveFullScreen();
+            break;
+        case kSubEnterFullScreen:
+            if (!m_window.IsFullScreen())
+                m_window.EnterFullScreen();
+            break;
+        }
+        break;
+    }
+}
+
+void CGameHostBridge::CallGameScript(int code, const char* format, ...) {
+    char formatted[kFormattedBytes];
+    const char* text = format;
+    if (code != 0 && format) {
+        va_list values;
+        va_start(values, format);
+        std::vsnprintf(formatted, sizeof formatted, format, values);
+        va_end(values);
+        text = formatted;
+    }
+    std::string message;
+    try {
+        message = BuildHostMessage(code, text);
+    } catch (const std::bad_alloc&) {
+        platform::ShowMessage("Call Param too long", "");
+        return;
+    }
+    if (!m_control)
+        return;
+    // The reply carries nothing for us; a call the movie refuses changes nothing either. The
+    // message is a copy of its own, so the movie may call back into the bridge meanwhile.
+    std::string reply;
+    try {
+        m_control->CallFunction(message, &reply);
+    } catch (...) {
+    }
+}
+
+void CGameHostBridge::SendMachineIdentity() {
+    const std::string mac = m_system.MacAddress();
+    std::string address;
+    if (m_system.LookUpPublicAddress(address) != 0)
+        address = "127.0.0.1";
+    CallGameScript(kIdentityNotification, "%s,%s,%s", mac.c_str(), address.c_str(), m_settings.from.c_str());
+}
+
+bool CGameHostBridge::OnFunctionKeyDown(int index, uint32_t nowMs) {
+    if (index == kFullScreenKeyIndex) {
+        m_window.ToggleFullScreen();
+        return true;
+    }
+    if (!m_gameReady)
+        return false;
+    if (static_cast<uint32_t>(nowMs - m_lastForwardedKeyMs) <= kFunctionKeyGateMs)
+        return false;
+    m_lastForwardedKeyMs = nowMs;
+    CallGameScript(kFunctionKeyNotification, "%d", index);
+    return true;
+}
+
+} // namespace game
