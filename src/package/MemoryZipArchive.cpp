@@ -66,6 +66,21 @@ int ZCALLBACK ErrorSource(voidpf, voidpf) {
     return 0;
 }
 
+// minizip takes a read past the end for a successful one and goes on with unset values, so an
+// end-of-central-directory record cut short is refused here. Like minizip, this looks for the
+// last record signature within the final 64 KiB.
+bool EndRecordComplete(const std::uint8_t* data, std::size_t size) {
+    constexpr std::size_t kRecordSize = 22;
+    constexpr std::size_t kSearchSpan = 0xFFFF;
+    if (size < 4)
+        return false;
+    std::size_t lowest = size > kSearchSpan ? size - kSearchSpan : 0;
+    for (std::size_t pos = size - 4 + 1; pos-- > lowest;)
+        if (data[pos] == 'P' && data[pos + 1] == 'K' && data[pos + 2] == 5 && data[pos + 3] == 6)
+            return size - pos >= kRecordSize;
+    return false;
+}
+
 unzFile Handle(void* handle) {
     return static_cast<unzFile>(handle);
 }
@@ -82,6 +97,8 @@ MemoryZipArchive::~MemoryZipArchive() {
 
 bool MemoryZipArchive::Open(const std::uint8_t* data, std::size_t size) {
     Close();
+    if (!data || !EndRecordComplete(data, size))
+        return false;
     source_ = {data, size, 0};
     zlib_filefunc64_def functions{};
     functions.zopen64_file = OpenSource;
