@@ -238,7 +238,9 @@ class Main extends Sprite {
 			show(path, data);
 		}
 		if (arrived + failed == requested.length) {
-			say("all resources: " + arrived + " arrived, " + failed + " failed, " + bytes + " bytes");
+			var summary = "arrived=" + arrived + " failed=" + failed + " bytes=" + bytes;
+			say("all resources: " + summary);
+			flash.Lib.fscommand("demoResources", summary);
 			if (auto)
 				startAutoSteps();
 		}

@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QLocale>
-#include <QXmlStreamReader>
 
 namespace platform {
 
@@ -41,55 +40,221 @@ QString Property(const QString& id, const QJsonValue& value) {
            QLatin1String("</property>");
 }
 
-QJsonValue ReadValue(QXmlStreamReader& xml);
+// A forgiving reader of invoke requests. The launcher's own messages carry their texts
+// unescaped ("a=1&b=2", "x<y"), which the player accepts: a string runs to its "</string>",
+// known entities are decoded and any other "&" stays as it is.
+class InvokeReader {
+public:
+    explicit InvokeReader(const QString& text) : text_(text) {}
 
-// Reads the <property> children of the current <array> or <object>, up to its end tag.
-template <typename Store> bool ReadProperties(QXmlStreamReader& xml, Store store) {
-    while (xml.readNextStartElement()) {
-        if (xml.name() != QLatin1String("property"))
+    bool Read(QString* name, QJsonArray* arguments) {
+        SkipSpace();
+        if (Take(u"<?")) {
+            const qsizetype end = text_.indexOf(QLatin1String("?>"), at_);
+            if (end < 0)
+                return false;
+            at_ = end + 2;
+            SkipSpace();
+        }
+        if (!Take(u"<invoke"))
             return false;
-        const QString id = xml.attributes().value(QLatin1String("id")).toString();
-        if (!xml.readNextStartElement())
+        bool hasName = false;
+        bool empty = false;
+        for (;;) {
+            SkipSpace();
+            if (Take(u"/>")) {
+                empty = true;
+                break;
+            }
+            if (Take(u">"))
+                break;
+            QString key, value;
+            if (!Attribute(&key, &value))
+                return false;
+            if (key == QLatin1String("name")) {
+                *name = value;
+                hasName = true;
+            }
+        }
+        if (!hasName)
             return false;
-        store(id, ReadValue(xml));
-        if (xml.hasError())
-            return false;
-        xml.skipCurrentElement(); // </property>
+        *arguments = QJsonArray();
+        SkipSpace();
+        if (empty || Take(u"<arguments/>"))
+            return true;
+        if (!Take(u"<arguments>"))
+            return true; // an invoke without arguments
+        for (;;) {
+            SkipSpace();
+            if (Take(u"</arguments>") || at_ >= text_.size())
+                return true;
+            QJsonValue value;
+            if (!Value(&value))
+                return false;
+            arguments->append(value);
+        }
     }
-    return !xml.hasError();
-}
 
-// Reads the value element the reader stands on, through its end tag.
-QJsonValue ReadValue(QXmlStreamReader& xml) {
-    const auto name = xml.name();
-    if (name == QLatin1String("string"))
-        return xml.readElementText();
-    if (name == QLatin1String("number"))
-        return xml.readElementText().trimmed().toDouble();
-    if (name == QLatin1String("true") || name == QLatin1String("false")) {
-        const bool value = name == QLatin1String("true");
-        xml.skipCurrentElement();
-        return value;
+private:
+    bool Value(QJsonValue* value) {
+        if (Take(u"<string/>")) {
+            *value = QString();
+            return true;
+        }
+        if (Take(u"<string>"))
+            return Text(u"</string>", value, false);
+        if (Take(u"<number>"))
+            return Text(u"</number>", value, true);
+        if (Take(u"<true/>")) {
+            *value = true;
+            return true;
+        }
+        if (Take(u"<false/>")) {
+            *value = false;
+            return true;
+        }
+        if (Take(u"<null/>") || Take(u"<undefined/>")) {
+            *value = QJsonValue::Null;
+            return true;
+        }
+        if (Take(u"<array>")) {
+            QJsonArray array;
+            const bool ok = Properties(u"</array>", [&](const QString& id, const QJsonValue& item) {
+                bool numeric = false;
+                const int index = id.toInt(&numeric);
+                if (!numeric || index < 0 || index >= kMaxArrayIndex)
+                    return;
+                while (array.size() <= index)
+                    array.append(QJsonValue::Null);
+                array[index] = item;
+            });
+            *value = array;
+            return ok;
+        }
+        if (Take(u"<object>")) {
+            QJsonObject object;
+            const bool ok = Properties(
+                u"</object>", [&](const QString& id, const QJsonValue& item) { object.insert(id, item); });
+            *value = object;
+            return ok;
+        }
+        return false;
     }
-    if (name == QLatin1String("array")) {
-        QJsonArray array;
-        ReadProperties(xml, [&](const QString& id, const QJsonValue& value) {
-            const int index = id.toInt();
-            while (array.size() <= index && index < 65536)
-                array.append(QJsonValue::Null);
-            if (index >= 0 && index < array.size())
-                array[index] = value;
-        });
-        return array;
+
+    template <typename Store> bool Properties(QStringView end, Store store) {
+        for (;;) {
+            SkipSpace();
+            if (Take(end))
+                return true;
+            if (!Take(u"<property"))
+                return false;
+            SkipSpace();
+            QString key, id;
+            if (!Attribute(&key, &id) || key != QLatin1String("id"))
+                return false;
+            SkipSpace();
+            if (!Take(u">"))
+                return false;
+            SkipSpace();
+            QJsonValue item;
+            if (!Value(&item))
+                return false;
+            SkipSpace();
+            if (!Take(u"</property>"))
+                return false;
+            store(id, item);
+        }
     }
-    if (name == QLatin1String("object")) {
-        QJsonObject object;
-        ReadProperties(xml, [&](const QString& id, const QJsonValue& value) { object.insert(id, value); });
-        return object;
+
+    bool Text(QStringView end, QJsonValue* value, bool number) {
+        const qsizetype close = text_.indexOf(end, at_);
+        if (close < 0)
+            return false;
+        const QString text = Decoded(QStringView(text_).mid(at_, close - at_));
+        at_ = close + end.size();
+        if (number)
+            *value = text.trimmed().toDouble();
+        else
+            *value = text;
+        return true;
     }
-    xml.skipCurrentElement(); // null, undefined, and anything unknown
-    return QJsonValue::Null;
-}
+
+    bool Attribute(QString* key, QString* value) {
+        const qsizetype equals = text_.indexOf(QLatin1Char('='), at_);
+        if (equals < 0 || equals + 1 >= text_.size())
+            return false;
+        *key = text_.mid(at_, equals - at_).trimmed();
+        const QChar quote = text_[equals + 1];
+        if (quote != QLatin1Char('"') && quote != QLatin1Char('\''))
+            return false;
+        const qsizetype close = text_.indexOf(quote, equals + 2);
+        if (close < 0)
+            return false;
+        *value = Decoded(QStringView(text_).mid(equals + 2, close - equals - 2));
+        at_ = close + 1;
+        return true;
+    }
+
+    static QString Decoded(QStringView text) {
+        QString out;
+        out.reserve(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&')) {
+                out += text[i];
+                continue;
+            }
+            const qsizetype semicolon = text.indexOf(QLatin1Char(';'), i);
+            const QStringView entity = semicolon > i ? text.mid(i + 1, semicolon - i - 1) : QStringView();
+            const QString decoded = Entity(entity);
+            if (decoded.isEmpty()) {
+                out += text[i];
+                continue;
+            }
+            out += decoded;
+            i = semicolon;
+        }
+        return out;
+    }
+
+    static QString Entity(QStringView name) {
+        if (name == QLatin1String("amp"))
+            return QStringLiteral("&");
+        if (name == QLatin1String("lt"))
+            return QStringLiteral("<");
+        if (name == QLatin1String("gt"))
+            return QStringLiteral(">");
+        if (name == QLatin1String("quot"))
+            return QStringLiteral("\"");
+        if (name == QLatin1String("apos"))
+            return QStringLiteral("'");
+        if (name.size() > 1 && name.size() < 10 && name[0] == QLatin1Char('#')) {
+            bool ok = false;
+            const uint code =
+                name[1] == QLatin1Char('x') ? name.mid(2).toUInt(&ok, 16) : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF)) {
+                const char32_t c = code;
+                return QString::fromUcs4(&c, 1);
+            }
+        }
+        return {};
+    }
+
+    bool Take(QStringView literal) {
+        if (!QStringView(text_).mid(at_).startsWith(literal))
+            return false;
+        at_ += literal.size();
+        return true;
+    }
+
+    void SkipSpace() {
+        while (at_ < text_.size() && text_[at_].isSpace())
+            ++at_;
+    }
+
+    static constexpr int kMaxArrayIndex = 65536;
+    const QString& text_;
+    qsizetype at_ = 0;
+};
 
 } // namespace
 
@@ -131,26 +296,7 @@ QString BuildInvokeXml(const QString& name, const QJsonArray& arguments) {
 }
 
 bool ParseInvokeXml(const QString& text, QString* name, QJsonArray* arguments) {
-    QXmlStreamReader xml(text);
-    if (!xml.readNextStartElement() || xml.name() != QLatin1String("invoke"))
-        return false;
-    const auto attributes = xml.attributes();
-    if (!attributes.hasAttribute(QLatin1String("name")))
-        return false;
-    *name = attributes.value(QLatin1String("name")).toString();
-    *arguments = QJsonArray();
-    while (xml.readNextStartElement()) {
-        if (xml.name() != QLatin1String("arguments")) {
-            xml.skipCurrentElement();
-            continue;
-        }
-        while (xml.readNextStartElement()) {
-            arguments->append(ReadValue(xml));
-            if (xml.hasError())
-                return false;
-        }
-    }
-    return !xml.hasError();
+    return InvokeReader(text).Read(name, arguments);
 }
 
 } // namespace platform

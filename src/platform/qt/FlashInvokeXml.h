@@ -15,7 +15,8 @@ QString BuildInvokeXml(const QString& name, const QJsonArray& arguments);
 // <property id="...">; JSON has no undefined, so nothing maps to <undefined/> here.
 QString FlashValueXml(const QJsonValue& value);
 
-// Reads an invoke request; false when it is not one. <undefined/> arguments come out as null.
+// Reads an invoke request; false when it is not one. Forgiving like the player: argument texts
+// may hold a bare "&" or "<". <undefined/> arguments come out as null.
 bool ParseInvokeXml(const QString& xml, QString* name, QJsonArray* arguments);
 
 } // namespace platform

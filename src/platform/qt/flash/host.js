@@ -6,7 +6,7 @@
     // own scheme (Ruffle's wasm, the movie, the font) go through it.
     const nativeFetch = window.fetch.bind(window);
     window.fetch = function (input, init) {
-        const url = new URL(typeof input === "string" ? input : input.url, location.href);
+        const url = new URL(input instanceof Request ? input.url : String(input), location.href);
         if (url.protocol !== location.protocol)
             return nativeFetch(input, init);
         return new Promise((resolve, reject) => {

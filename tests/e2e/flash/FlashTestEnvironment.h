@@ -1,0 +1,65 @@
+#pragma once
+// Shared pieces of the tests that run the real player: the demo movie, waiting on the event
+// loop, and a recorder of the control's events.
+
+#include "platform/ShockwaveFlashControl.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace flash_test {
+
+// The demo game movie compiled at build time (path in FLASH_DEMO_SWF).
+inline std::vector<uint8_t> DemoMovie() {
+    QFile file(qEnvironmentVariable("FLASH_DEMO_SWF"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// Runs the event loop until `done` holds or the time is up; returns `done()`.
+inline bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return done();
+}
+
+inline std::string JsCallClient(std::initializer_list<const char*> arguments) {
+    std::string xml = "<invoke name=\"JsCallClient\" returntype=\"xml\"><arguments>";
+    for (const char* argument : arguments)
+        xml += std::string("<string>") + argument + "</string>";
+    return xml + "</arguments></invoke>";
+}
+
+struct RecordedEvents : platform::IShockwaveFlashEvents {
+    void OnFSCommand(const std::string& command, const std::string& arguments) override {
+        fsCommands.push_back({command, arguments});
+    }
+    void OnFlashCall(const std::string& request) override {
+        flashCalls.push_back(request);
+        if (onFlashCall)
+            onFlashCall(request);
+    }
+    bool Called(const std::string& request) const {
+        return std::find(flashCalls.begin(), flashCalls.end(), request) != flashCalls.end();
+    }
+    std::vector<std::string> flashCalls;
+    std::vector<std::pair<std::string, std::string>> fsCommands;
+    std::function<void(const std::string&)> onFlashCall;
+};
+
+} // namespace flash_test
