@@ -1,5 +1,6 @@
 // Single transfers of CCurlHttpClient against a real HTTP server on loopback.
 #include "integration/http/HttpTestSupport.h"
+#include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -89,13 +90,13 @@ TEST_F(HttpClientTest, PostSendsBodyAndHeaders) {
 }
 
 TEST_F(HttpClientTest, UnsetMethodFailsAtSetUpAndIsLogged) {
-    LogCapture log;
+    testing_support::LogRecorder log;
     CCurlHttpRequest* request = recorder.Get(http.Url("/ok"));
     request->method = CCurlHttpRequest::Unset;
     Completion done = RunOne(request);
     EXPECT_FALSE(done.success);
     EXPECT_EQ(done.status, 0);
-    EXPECT_TRUE(log.Contains("3 fail " + http.Url("/ok")));
+    EXPECT_TRUE(log.Has(3, "fail " + http.Url("/ok")));
 }
 
 TEST_F(HttpClientTest, DeliverOnTransferThreadSkipsDispatch) {

@@ -3,7 +3,6 @@
 
 #include "service/CCurlHttpClient.h"
 #include "service/support/CCObject.h"
-#include "service/support/Log.h"
 
 #include <httplib.h>
 
@@ -15,42 +14,6 @@
 #include <vector>
 
 namespace http_test {
-
-// Collects every log line of the service layer while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        std::lock_guard<std::mutex> guard(Mutex());
-        Lines().clear();
-        norlib::SetLogSink(&Sink);
-    }
-    ~LogCapture() { norlib::SetLogSink(nullptr); }
-    std::vector<std::string> lines() const {
-        std::lock_guard<std::mutex> guard(Mutex());
-        return Lines();
-    }
-    bool Contains(const std::string& text) const {
-        for (const auto& line : lines())
-            if (line == text)
-                return true;
-        return false;
-    }
-
-private:
-    static std::mutex& Mutex() {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
-        return lines;
-    }
-    static int Sink(int level, const char* text, int length) {
-        std::lock_guard<std::mutex> guard(Mutex());
-        Lines().push_back(std::to_string(level) + " " + std::string(text, length));
-        return 0;
-    }
-};
 
 // What a completion callback saw, copied out of the response.
 struct Completion {
@@ -124,6 +87,7 @@ class LoopbackServer {
 public:
     explicit LoopbackServer(int threads = 16) {
         server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+        server.set_keep_alive_timeout(1);
     }
     ~LoopbackServer() { Stop(); }
     // Call after registering the handlers.

@@ -1,0 +1,88 @@
+#include "service/CFileService.h"
+
+#include "service/CResourceResolver.h"
+#include "service/CSessionServer.h"
+#include "service/CheckValue.h"
+#include "service/support/Log.h"
+#include "service/support/NowMs.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+CSessionServer* server = nullptr;
+
+// Lives as long as the process: fetches still queued in the HTTP client after a shutdown of the
+// service point at it.
+CResourceResolver& Resolver() {
+    static CResourceResolver resolver;
+    return resolver;
+}
+
+} // namespace
+
+int CFileService::StartService(int firstPort) {
+    if (server == nullptr) {
+        server = new CSessionServer();
+        server->SetResolver(&Resolver());
+        Resolver().SetServer(server);
+    }
+    server->SetHost("localhost");
+    server->SetName("FileSrv");
+    for (int port = firstPort; port < firstPort + kPortsTried; ++port) {
+        server->SetPort(port);
+        if (server->StartListening()) {
+            norlib::Log(norlib::LogLevelInfo, "bind port %d", port);
+            return port;
+        }
+        server->StopListening();
+    }
+    return -2;
+}
+
+bool CFileService::StartServiceProcessing() {
+    return server != nullptr && server->StartProcessing();
+}
+
+bool CFileService::LoadHashDict(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        return false;
+    uint64_t begin = norlib::NowMs();
+    auto dictionary = std::make_shared<CHashDict>();
+    if (!dictionary->Load(path))
+        return false;
+    Resolver().SetDictionary(std::move(dictionary));
+    norlib::Log(norlib::LogLevelError, "%d ms", static_cast<int>(norlib::NowMs() - begin));
+    return true;
+}
+
+void CFileService::SetDefaultLocalDir(const std::string& folder) {
+    if (server != nullptr)
+        server->SetDefaultLocalDir(folder);
+}
+
+void CFileService::SetDefaultRemoteBase(const std::string& base) {
+    if (server != nullptr)
+        server->SetDefaultRemoteBase(base);
+}
+
+void CFileService::SetSuffixList(const std::string& suffixList) {
+    SetCheckValueSuffixList(suffixList);
+}
+
+void CFileService::ShutdownService() {
+    if (server != nullptr) {
+        // Detach first: a completion being delivered finishes before the server goes away.
+        Resolver().SetServer(nullptr);
+        server->StopListening();
+        delete server;
+        server = nullptr;
+    }
+    Resolver().SetDictionary(nullptr);
+}
+
+CSessionServer* CFileService::Server() {
+    return server;
+}

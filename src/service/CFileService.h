@@ -1,0 +1,30 @@
+#pragma once
+// Process-wide facade of the local resource service, called on the main thread: it starts the
+// session server on a free loopback port, configures it and stops it.
+
+#include <string>
+
+class CSessionServer;
+
+class CFileService {
+public:
+    // Ports tried from the first one on.
+    static constexpr int kPortsTried = 200;
+
+    // Listens on "localhost" at the first port that can be bound among firstPort and the 199
+    // after it; returns the port, or -2 when none could be bound (-1 is kept for a sockets
+    // library that cannot start, which cannot happen here).
+    static int StartService(int firstPort);
+    // Starts serving connections; false without a server.
+    static bool StartServiceProcessing();
+    // Loads the resource dictionary; false when the file does not exist or cannot be read.
+    static bool LoadHashDict(const std::string& path);
+    static void SetDefaultLocalDir(const std::string& folder);
+    static void SetDefaultRemoteBase(const std::string& base);
+    static void SetSuffixList(const std::string& suffixList);
+    // Stops listening and deletes the server with its connections; drops the dictionary.
+    static void ShutdownService();
+
+    // The running server, or null (for tests and tools).
+    static CSessionServer* Server();
+};

@@ -1,0 +1,96 @@
+#include "service/CResourceResolver.h"
+
+#include "service/CCurlHttpClient.h"
+#include "service/CSessionServer.h"
+#include "service/ReadCachedResource.h"
+#include "service/SessionProtocol.h"
+#include "service/support/Log.h"
+#include "service/support/NowMs.h"
+#include "service/support/Utf8.h"
+
+void CResourceResolver::SetServer(CSessionServer* server) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    server_ = server;
+}
+
+void CResourceResolver::SetDictionary(std::shared_ptr<const CHashDict> dictionary) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    dictionary_ = std::move(dictionary);
+}
+
+std::shared_ptr<const CHashDict> CResourceResolver::Dictionary() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return dictionary_;
+}
+
+void CResourceResolver::ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB,
+                                        uint32_t echoC, const std::string& tag, const std::string& path) {
+    std::string cacheFile = client.LocalDir() + path;
+    std::string address = client.RemoteBase() + path;
+    // Cutting either would name another file or another resource.
+    if (norlib::string::WideLength(cacheFile) > kMaxCachePathUnits || address.size() > kMaxAddressBytes) {
+        client.SendFailedReply(echoA, echoB, echoC, tag, 0, address);
+        return;
+    }
+    std::shared_ptr<const CHashDict> dictionary = Dictionary();
+    uint32_t expected = dictionary ? dictionary->Lookup(path) : 0;
+    norlib::CDataPacket* packet = client.BeginReply(session::GetFile);
+    packet->WriteU32(echoA);
+    packet->WriteU32(echoB);
+    packet->WriteU32(echoC);
+    packet->WriteString(tag.c_str());
+    packet->WriteU8(session::Found);
+    if (ReadCachedResource(*packet, cacheFile, expected)) {
+        client.SendReply(packet);
+        return;
+    }
+    packet->Reset(); // an empty packet goes back to the pool
+    client.Queue(packet);
+    norlib::Log(norlib::LogLevelInfo, "gets file %s,tick=%u", path.c_str(),
+                static_cast<unsigned>(norlib::NowMs()));
+    FetchResource(address, cacheFile, client.Id(), tag, echoA, echoB, echoC);
+}
+
+void CResourceResolver::FetchResource(const std::string& address, const std::string& cacheFile, int id,
+                                      const std::string& tag, uint32_t echoA, uint32_t echoB,
+                                      uint32_t echoC) {
+    auto* request = new CCurlHttpRequest();
+    request->url = address;
+    request->method = CCurlHttpRequest::Get;
+    request->localPath = cacheFile;
+    request->tagKind = id;
+    request->tagText = tag;
+    request->tagA = static_cast<int>(echoA);
+    request->tagB = static_cast<int>(echoB);
+    request->tagC = static_cast<int>(echoC);
+    request->callbackOwner = this;
+    request->callback = static_cast<CurlHttpCallback>(&CResourceResolver::OnFetchCompleted);
+    CCurlHttpClient* client = CCurlHttpClient::Instance();
+    if (client == nullptr || client->Enqueue(request) != 0) {
+        // No client to fetch with: the request stays ours, and the movie hears of the failure.
+        OnFetchCompleted(std::make_unique<CCurlHttpResponse>(request).get());
+    }
+}
+
+void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
+    const CCurlHttpRequest& request = *response->request;
+    std::lock_guard<std::mutex> guard(mutex_);
+    CSessionClient* client = server_ ? server_->FindClientById(request.tagKind) : nullptr;
+    if (client == nullptr)
+        return;
+    norlib::Log(norlib::LogLevelInfo, "get file from remote %s,tick=%u,usetime=%d", request.localPath.c_str(),
+                static_cast<unsigned>(norlib::NowMs()), 0);
+    auto echoA = static_cast<uint32_t>(request.tagA);
+    auto echoB = static_cast<uint32_t>(request.tagB);
+    auto echoC = static_cast<uint32_t>(request.tagC);
+    auto size = static_cast<uint32_t>(response->body.size());
+    if (response->success)
+        client->SendFileReply(echoA, echoB, echoC, request.tagText, response->body.data(), size);
+    else
+        client->SendFailedReply(echoA, echoB, echoC, request.tagText, size, request.url);
+}
+
+void CResourceResolver::DispatchCompleted() {
+    if (CCurlHttpClient* client = CCurlHttpClient::Instance())
+        client->DispatchCompleted();
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The resource cache behind the session: a get-file command is answered from the cache file when
+// its check value matches the dictionary, otherwise the resource is fetched from the content
+// server, passed on and stored by the HTTP client's file writer.
+
+#include "service/CHashDict.h"
+#include "service/IResourceResolver.h"
+#include "service/support/CCObject.h"
+
+#include <memory>
+#include <mutex>
+
+class CCurlHttpResponse;
+class CSessionServer;
+
+class CResourceResolver : public norlib::CCObject, public IResourceResolver {
+public:
+    // The cache file path and the remote address must fit the fixed fields of the original
+    // (260 wide characters with the terminator, 256 bytes with the terminator).
+    static constexpr size_t kMaxCachePathUnits = 259;
+    static constexpr size_t kMaxAddressBytes = 255;
+
+    // The server whose connections get the fetched resources; null detaches (fetches still in
+    // flight are then stored but answer no one).
+    void SetServer(CSessionServer* server);
+    // Replaces the dictionary; lookups in progress keep the one they started with.
+    void SetDictionary(std::shared_ptr<const CHashDict> dictionary);
+
+    void ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
+                         const std::string& tag, const std::string& path) override;
+    void DispatchCompleted() override;
+
+    // Queues a GET of the address whose completion answers connection id and is stored in
+    // cacheFile.
+    void FetchResource(const std::string& address, const std::string& cacheFile, int id,
+                       const std::string& tag, uint32_t echoA, uint32_t echoB, uint32_t echoC);
+    void OnFetchCompleted(CCurlHttpResponse* response);
+
+private:
+    std::shared_ptr<const CHashDict> Dictionary();
+
+    std::mutex mutex_; // guards both pointers
+    CSessionServer* server_ = nullptr;
+    std::shared_ptr<const CHashDict> dictionary_;
+};

@@ -1,0 +1,111 @@
+#pragma once
+// A running resource service with a content server on loopback, a cache folder and a dictionary,
+// and a game client connected to it.
+
+#include "integration/http/HttpTestSupport.h"
+#include "service/CFileService.h"
+#include "service/CacheMask.h"
+#include "support/GameClient.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace filecache_test {
+
+inline std::string Content(const std::string& name, size_t length) {
+    std::string bytes(length, '\0');
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(i * 11 + name.size());
+    return bytes;
+}
+
+inline uint32_t Crc(const std::string& bytes) {
+    return static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+inline std::string Masked(std::string bytes) {
+    ApplyCacheMask(bytes.data(), std::min(bytes.size(), kCacheMaskSpan));
+    return bytes;
+}
+
+class FileCacheFixture : public ::testing::Test {
+protected:
+    // Resources of the content server, by path below /res/.
+    std::map<std::string, std::string> resources;
+    // Expected check values written into the dictionary.
+    std::map<std::string, uint32_t> dictionary;
+
+    void StartAll() {
+        http.server.Get(R"(/res/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            ++contentRequests;
+            auto it = resources.find(req.matches[1]);
+            if (it == resources.end()) {
+                res.status = 404;
+                res.set_content("not here: " + std::string(req.matches[1]), "text/plain");
+                return;
+            }
+            res.set_content(it->second, "application/octet-stream");
+        });
+        http.Start();
+        ASSERT_NE(CCurlHttpClient::Instance(), nullptr);
+        ASSERT_TRUE(CCurlHttpClient::Instance()->Start());
+
+        CFileService::SetSuffixList("cbp,swf,zip,txt,dat");
+        port = CFileService::StartService(29000 + static_cast<int>(getpid() % 3000));
+        ASSERT_GT(port, 0);
+        ASSERT_TRUE(CFileService::StartServiceProcessing());
+        std::string dict;
+        for (const auto& [path, value] : dictionary) {
+            dict += static_cast<char>(path.size()) + path;
+            for (int b = 0; b < 4; ++b)
+                dict += static_cast<char>(value >> (8 * b));
+        }
+        std::ofstream(cache / "hashdict.txt", std::ios::binary) << dict;
+        ASSERT_TRUE(CFileService::LoadHashDict(cache / "hashdict.txt"));
+        CFileService::SetDefaultLocalDir(cache.path().string() + "/");
+        CFileService::SetDefaultRemoteBase(http.Url("/res/"));
+        ASSERT_TRUE(game.Connect(port));
+        ASSERT_TRUE(game.SendHello());
+        ASSERT_TRUE(game.ReadGreeting());
+    }
+
+    void TearDown() override {
+        game.Close();
+        CFileService::ShutdownService();
+        CCurlHttpClient::Shutdown();
+        http.Stop();
+    }
+
+    std::optional<testing_support::FileReply> Get(const std::string& path, uint32_t echo = 1) {
+        if (!game.SendGetFile(echo, echo + 1, echo + 2, "tag" + std::to_string(echo), path))
+            return std::nullopt;
+        return game.ReadReply();
+    }
+
+    // Waits until the file writer stored the file with the given content.
+    bool WaitStored(const std::string& path, const std::string& content) {
+        return http_test::WaitUntil([&] { return ReadFile(cache / path) == Masked(content); });
+    }
+
+    http_test::LoopbackServer http;
+    testing_support::TempDir cache;
+    testing_support::GameClient game;
+    std::atomic<int> contentRequests{0};
+    int port = 0;
+};
+
+} // namespace filecache_test

@@ -1,0 +1,158 @@
+// The resource service facade: ports, dictionary, and cache hits decided by check values.
+#include "integration/filecache/FileCacheFixture.h"
+#include "support/LogRecorder.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace filecache_test;
+
+namespace {
+
+// Listens on 127.0.0.1:port; false when the port is taken.
+int TakePort(int port) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST(FileService, StartServiceSkipsPortsTakenByOtherSockets) {
+    testing_support::LogRecorder log;
+    for (int base = 31000 + static_cast<int>(getpid() % 2000);; base += 7) {
+        int first = TakePort(base);
+        int second = TakePort(base + 1);
+        int third = TakePort(base + 2); // only checks that the next port is free
+        if (third >= 0)
+            close(third);
+        if (first < 0 || second < 0 || third < 0) {
+            close(first);
+            close(second);
+            continue;
+        }
+        EXPECT_EQ(CFileService::StartService(base), base + 2);
+        EXPECT_TRUE(log.Has(2, "bind port " + std::to_string(base + 2)));
+        close(first);
+        close(second);
+        break;
+    }
+    CFileService::ShutdownService();
+    EXPECT_FALSE(CFileService::StartServiceProcessing()); // no server after shutdown
+}
+
+TEST(FileService, MissingDictionaryIsNotLoaded) {
+    testing_support::TempDir dir;
+    EXPECT_FALSE(CFileService::LoadHashDict(dir / "hashdict.txt"));
+}
+
+class FileServiceCacheTest : public FileCacheFixture {};
+
+TEST_F(FileServiceCacheTest, CacheHitsFollowTheDictionary) {
+    const std::string good = Content("good", 5000);
+    const std::string stale = Content("stale", 300);
+    const std::string pic = Content("pic", 700);
+    resources = {{"ui/good.swf", "remote good"},
+                 {"ui/stale.swf", "remote stale"},
+                 {"img/pic.png", "remote pic"},
+                 {"img/short.png", "remote short"},
+                 {"noentry.swf", "remote noentry"}};
+    dictionary = {{"ui/good.swf", Crc(good)},
+                  {"ui/stale.swf", Crc(stale) + 1},
+                  {"img/pic.png", 700},   // unlisted: only the length counts
+                  {"img/short.png", 701}, // length differs
+                  {"noentry.swf.unused", 0}};
+    std::filesystem::create_directories(cache.path() / "ui");
+    std::filesystem::create_directories(cache.path() / "img");
+    std::ofstream(cache / "ui/good.swf", std::ios::binary) << Masked(good);
+    std::ofstream(cache / "ui/stale.swf", std::ios::binary) << Masked(stale);
+    std::ofstream(cache / "img/pic.png", std::ios::binary) << Masked(std::string(700, 'z'));
+    std::ofstream(cache / "img/short.png", std::ios::binary) << Masked(pic);
+    std::ofstream(cache / "noentry.swf", std::ios::binary) << Masked(good);
+    StartAll();
+
+    struct Case {
+        const char* path;
+        std::string body;
+        int fetches; // content server requests so far
+    };
+    const Case cases[] = {{"ui/good.swf", good, 0},
+                          {"img/pic.png", std::string(700, 'z'), 0},
+                          {"ui/stale.swf", "remote stale", 1},
+                          {"img/short.png", "remote short", 2},
+                          {"noentry.swf", "remote noentry", 3}};
+    uint32_t echo = 10;
+    for (const Case& c : cases) {
+        auto reply = Get(c.path, echo);
+        ASSERT_TRUE(reply) << c.path;
+        EXPECT_EQ(reply->echoA, echo);
+        EXPECT_EQ(reply->echoC, echo + 2);
+        EXPECT_EQ(reply->tag, "tag" + std::to_string(echo));
+        EXPECT_EQ(reply->status, 0) << c.path;
+        EXPECT_EQ(reply->body, c.body) << c.path;
+        EXPECT_EQ(contentRequests.load(), c.fetches) << c.path;
+        echo += 10;
+    }
+}
+
+TEST_F(FileServiceCacheTest, UnreadableCacheFileIsFetchedAgain) {
+    const std::string content = Content("locked", 400);
+    resources = {{"locked.dat", content}, {"folder.dat", content}};
+    dictionary = {{"locked.dat", Crc(content)}, {"folder.dat", Crc(content)}};
+    std::ofstream(cache / "locked.dat", std::ios::binary) << Masked(content);
+    chmod((cache / "locked.dat").c_str(), 0);
+    std::filesystem::create_directories(cache.path() / "folder.dat"); // exists, but is no file
+    StartAll();
+
+    auto locked = Get("locked.dat");
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->body, content);
+    // Root reads whatever the permissions say; then the file was a plain hit.
+    EXPECT_EQ(contentRequests.load(), geteuid() == 0 ? 0 : 1);
+
+    int before = contentRequests.load();
+    auto folder = Get("folder.dat", 2);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->status, 0);
+    EXPECT_EQ(folder->body, content);
+    EXPECT_EQ(contentRequests.load(), before + 1);
+}
+
+TEST_F(FileServiceCacheTest, PathsBeyondTheFieldLimitsFailWithoutFetching) {
+    resources = {{"x.swf", "x"}};
+    StartAll();
+    // A remote base of 85 three-byte characters: fits its field, but not with the path.
+    std::string base = http.Url("/res/");
+    for (int i = 0; base.size() + 3 <= 255; ++i)
+        base += "中";
+    ASSERT_TRUE(game.SendSetAddresses(cache.path().string(), base));
+    auto remote = Get("x.swf");
+    ASSERT_TRUE(remote);
+    EXPECT_EQ(remote->status, 1);
+    EXPECT_EQ(remote->failedAddress, base + "/x.swf");
+    // A local folder that leaves no room for the path.
+    std::string longFolder = cache.path().string() + "/" + std::string(240, 'f') + "/";
+    CFileService::SetDefaultLocalDir(longFolder);
+    testing_support::GameClient longLocal;
+    ASSERT_TRUE(longLocal.Connect(port));
+    ASSERT_TRUE(longLocal.SendHello());
+    ASSERT_TRUE(longLocal.ReadGreeting());
+    std::string path = std::string(60, 'p') + ".swf";
+    ASSERT_TRUE(longLocal.SendGetFile(1, 2, 3, "t", path));
+    auto reply = longLocal.ReadReply();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 1);
+    EXPECT_EQ(reply->size, 0u);
+    EXPECT_EQ(reply->failedAddress, http.Url("/res/") + path);
+
+    EXPECT_EQ(contentRequests.load(), 0);
+}
+
+} // namespace
