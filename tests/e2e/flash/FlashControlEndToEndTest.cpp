@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
+#include <QSet>
 #include <QWebSocket>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,27 @@ TEST_F(FlashControlEndToEnd, CallFunctionReachesTheCallbackAndTheSocketReachesTh
     EXPECT_EQ(
         events->fsCommands.front(),
         std::make_pair(std::string("demoResources"), "arrived=2 failed=1 bytes=" + std::to_string(bytes)));
+}
+
+TEST_F(FlashControlEndToEnd, MovieIsDrawnInTheControlWindow) {
+    // The demo paints its stage colour, buttons, text and the picture it received.
+    QImage shot;
+    const auto colours = [&shot] {
+        QSet<QRgb> seen;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                seen.insert(shot.pixel(x, y) & 0xFFFFFF);
+        return seen;
+    };
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            shot = control->grab().toImage();
+            return colours().contains(0x202030) && colours().contains(QColor(Qt::darkCyan).rgb() & 0xFFFFFF);
+        },
+        10000));
+    EXPECT_EQ(shot.size(), QSize(800, 500));
+    if (qEnvironmentVariableIsSet("FLASH_SCREENSHOT"))
+        shot.save(qEnvironmentVariable("FLASH_SCREENSHOT"));
 }
 
 TEST_F(FlashControlEndToEnd, MovieAnswersNotificationsAndMayCallBackFromInside) {
