@@ -31,6 +31,8 @@ public:
 
     std::map<std::string, std::string> files;
     bool deferReplies = false;
+    // Off for load tests, where the call log would grow with every request.
+    bool recordCalls = true;
     std::atomic<int> dispatches{0};
 
 private:
