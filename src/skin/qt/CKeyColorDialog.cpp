@@ -1,0 +1,117 @@
+#include "skin/qt/CKeyColorDialog.h"
+
+#include "skin/qt/SkinImages.h"
+
+#include <QChildEvent>
+#include <QPainter>
+#include <QWindow>
+
+CKeyColorDialog::CKeyColorDialog(skin::ColorRef keyColor, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_keyColor(keyColor) {}
+
+void CKeyColorDialog::accept() {
+    if (QWidget* parent = parentWidget())
+        parent->close();
+    QDialog::accept();
+}
+
+void CKeyColorDialog::reject() {
+    if (QWidget* parent = parentWidget())
+        parent->close();
+    QDialog::reject();
+}
+
+void CKeyColorDialog::setVisible(bool visible) {
+    if (visible && !m_initialised) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::setVisible(visible);
+}
+
+bool CKeyColorDialog::OnInitDialog() {
+    // Translucency has to be chosen before the native window exists; before the first show it
+    // does not. Where no compositor blends, the input shape still cuts the key colour away.
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_keyed = true;
+    ScheduleShapeUpdate();
+    return true;
+}
+
+void CKeyColorDialog::OnPaint(QPainter&) {}
+
+QImage CKeyColorDialog::ComposeFace() {
+    QImage face(size(), QImage::Format_ARGB32_Premultiplied);
+    face.fill(skin::ToQColor(m_keyColor));
+    {
+        QPainter painter(&face);
+        OnPaint(painter);
+    }
+    return m_keyed ? skin::KeyedOut(face, m_keyColor) : face;
+}
+
+void CKeyColorDialog::paintEvent(QPaintEvent*) {
+    const QImage face = ComposeFace();
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, face);
+    if (m_keyed && skin::OpaqueRegion(face) != m_faceRegion)
+        ScheduleShapeUpdate();
+}
+
+void CKeyColorDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ScheduleShapeUpdate();
+}
+
+bool CKeyColorDialog::event(QEvent* event) {
+    if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildRemoved) {
+        QObject* child = static_cast<QChildEvent*>(event)->child();
+        if (child->isWidgetType() && event->type() == QEvent::ChildAdded)
+            child->installEventFilter(this);
+        ScheduleShapeUpdate();
+    }
+    return QDialog::event(event);
+}
+
+bool CKeyColorDialog::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        ScheduleShapeUpdate();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CKeyColorDialog::ScheduleShapeUpdate() {
+    if (!m_keyed || m_shapePending)
+        return;
+    m_shapePending = true;
+    QMetaObject::invokeMethod(this, &CKeyColorDialog::UpdateShape, Qt::QueuedConnection);
+}
+
+// The input shape: the painted face less its key colour, plus every visible control.
+void CKeyColorDialog::UpdateShape() {
+    m_shapePending = false;
+    m_faceRegion = skin::OpaqueRegion(ComposeFace());
+    QRegion shape = m_faceRegion;
+    for (QObject* object : children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (!child || child->isWindow() || child->isHidden())
+            continue;
+        shape +=
+            child->mask().isEmpty() ? QRegion(child->geometry()) : child->mask().translated(child->pos());
+    }
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowTransparentForInput, shape.isEmpty());
+    if (shape.isEmpty())
+        clearMask();
+    else if (shape != mask())
+        setMask(shape);
+    update();
+}

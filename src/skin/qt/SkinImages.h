@@ -1,0 +1,28 @@
+#pragma once
+// Qt glue of the skinning arithmetic: colours, regions from pixel runs, colour keys and tiles.
+
+#include "skin/ColorRef.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRegion>
+
+class QPainter;
+
+namespace skin {
+
+QColor ToQColor(ColorRef color);
+ColorRef ToColorRef(const QColor& color);
+
+// The window region of a mask picture: every pixel not of the key colour.
+QRegion MaskRegion(const QImage& mask, ColorRef key);
+// Where an image with alpha is not fully transparent.
+QRegion OpaqueRegion(const QImage& image);
+// A premultiplied copy of the image in which the opaque pixels of the key colour are transparent.
+QImage KeyedOut(const QImage& image, ColorRef key);
+
+// Repeats the tile at its natural size from the area's top-left corner, row by row; the last
+// column and row are cut at the area's edges.
+void TileImage(QPainter& painter, const QRect& area, const QImage& tile);
+
+} // namespace skin
