@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         host.resize(200, 100);
         host.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        host.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     }
 
     std::unique_ptr<CSkinButton> MakeButton(std::uint32_t style = 0, QRect rect = QRect(10, 10, 40, 20)) {
