@@ -49,6 +49,8 @@ public:
 
     // How long CallFunction waits for a starting movie to register the callback it names.
     void SetCallTimeout(int milliseconds) { callTimeoutMs_ = milliseconds; }
+    // True once the player page has loaded and reached the control (movies start from then on).
+    bool IsPlayerReady() const { return pageReady_; }
     // The relay's address, token included (for diagnostics and tests).
     QString SocketRelayUrl() const;
 
