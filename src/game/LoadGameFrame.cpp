@@ -20,13 +20,12 @@ bool LoadGameFrame(platform::IShockwaveFlash* control, const std::filesystem::pa
     // The movie length travels as a 32-bit number and the decryption counts in int.
     if (length <= 0 || length > INT_MAX)
         return false;
-    std::vector<uint8_t> encrypted(static_cast<size_t>(length));
+    std::vector<uint8_t> movie(static_cast<size_t>(length));
     file.seekg(0);
-    if (!file.read(reinterpret_cast<char*>(encrypted.data()), length))
+    if (!file.read(reinterpret_cast<char*>(movie.data()), length))
         return false;
-    std::vector<uint8_t> movie(encrypted.size());
-    const int result =
-        DecryptGameFrame(encrypted.data(), static_cast<int>(length), key.c_str(), movie.data());
+    // Decrypted in place: one buffer, one pass, and the control reads straight from it.
+    const int result = DecryptGameFrame(movie.data(), static_cast<int>(length), key.c_str(), movie.data());
     if (result <= 0) {
         platform::ShowMessage("load game main engineer error", "");
         return false;

@@ -93,6 +93,9 @@ protected:
         server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("198.51.100.23\n", "text/plain");
         });
+        server.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("[192.0.2.77]\n" + std::string(1 << 20, 'x'), "text/plain");
+        });
         server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
             std::this_thread::sleep_for(std::chrono::seconds(4)); // beyond the 3 s limit
             res.set_content("[late]", "text/plain");
@@ -115,6 +118,8 @@ TEST_F(EchoServerTest, LooksTheAddressUpOnTheEchoPage) {
     std::string address;
     EXPECT_EQ(game::CGameHostSystem(Url("/ip")).LookUpPublicAddress(address), 0);
     EXPECT_EQ(address, "198.51.100.23");
+    EXPECT_EQ(game::CGameHostSystem(Url("/big")).LookUpPublicAddress(address), 0); // read only in part
+    EXPECT_EQ(address, "192.0.2.77");
     EXPECT_EQ(game::CGameHostSystem(Url("/plain")).LookUpPublicAddress(address), -2);
     EXPECT_EQ(game::CGameHostSystem(Url("/missing")).LookUpPublicAddress(address), -1);
     EXPECT_EQ(game::CGameHostSystem("").LookUpPublicAddress(address), -1);
