@@ -140,6 +140,12 @@ void CCurlHttpClient::DispatchCompleted() {
         norlib::Log(2, "time response=%d", elapsed);
 }
 
+void CCurlHttpClient::SetCompletedHook(CompletedHook hook, void* context) {
+    CLockGuard guard(&completedLock_);
+    completedHook_ = hook;
+    completedContext_ = context;
+}
+
 void CCurlHttpClient::Shutdown() {
     std::lock_guard<std::mutex> guard(instanceMutex);
     CCurlHttpClient* client = instance;

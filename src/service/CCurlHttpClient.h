@@ -35,6 +35,10 @@ public:
     // Hands every completed response to its callback on the calling thread, then queues the
     // successful bodies meant for the cache for the file writer and deletes the rest.
     void DispatchCompleted();
+    // Called on the transfer thread whenever a response joins the completed queue, so that the
+    // loop that dispatches can wake at once instead of at its next turn.
+    using CompletedHook = void (*)(void* context);
+    void SetCompletedHook(CompletedHook hook, void* context);
 
     int connectTimeoutSeconds = 20;
     int timeoutSeconds = 30;
@@ -82,6 +86,8 @@ private:
     std::deque<CCurlHttpRequest*> requestQueue_;
     norlib::sync::lock::CCSLock completedLock_;
     std::vector<CCurlHttpResponse*> completedQueue_;
+    CompletedHook completedHook_ = nullptr; // with its context, under the completed-queue lock
+    void* completedContext_ = nullptr;
     norlib::sync::lock::CCSLock saveLock_;
     std::vector<CCurlHttpResponse*> saveQueue_;
 

@@ -113,8 +113,16 @@ void CCurlHttpClient::ReturnHandle(CURL* handle) {
 }
 
 void CCurlHttpClient::PushCompleted(CCurlHttpResponse* response) {
-    CLockGuard guard(&completedLock_);
-    completedQueue_.push_back(response);
+    CompletedHook hook;
+    void* context;
+    {
+        CLockGuard guard(&completedLock_);
+        completedQueue_.push_back(response);
+        hook = completedHook_;
+        context = completedContext_;
+    }
+    if (hook != nullptr)
+        hook(context);
 }
 
 // At stop: transfers still running are abandoned with their requests.

@@ -66,6 +66,8 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
     request->callbackOwner = this;
     request->callback = static_cast<CurlHttpCallback>(&CResourceResolver::OnFetchCompleted);
     CCurlHttpClient* client = CCurlHttpClient::Instance();
+    if (client != nullptr)
+        client->SetCompletedHook(&CResourceResolver::WakeServer, this);
     if (client == nullptr || client->Enqueue(request) != 0) {
         // No client to fetch with: the request stays ours, and the movie hears of the failure.
         OnFetchCompleted(std::make_unique<CCurlHttpResponse>(request).get());
@@ -88,6 +90,13 @@ void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
         client->SendFileReply(echoA, echoB, echoC, request.tagText, response->body.data(), size);
     else
         client->SendFailedReply(echoA, echoB, echoC, request.tagText, size, request.url);
+}
+
+void CResourceResolver::WakeServer(void* resolver) {
+    auto* self = static_cast<CResourceResolver*>(resolver);
+    std::lock_guard<std::mutex> guard(self->mutex_);
+    if (self->server_ != nullptr)
+        self->server_->Wake();
 }
 
 void CResourceResolver::DispatchCompleted() {

@@ -38,6 +38,8 @@ public:
 
 private:
     std::shared_ptr<const CHashDict> Dictionary();
+    // Wakes the server's data-processing thread to deliver a completed fetch.
+    static void WakeServer(void* resolver);
 
     std::mutex mutex_; // guards both pointers
     CSessionServer* server_ = nullptr;
