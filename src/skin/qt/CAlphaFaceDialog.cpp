@@ -55,13 +55,7 @@ void CAlphaFaceDialog::Recompose() {
         }
     }
     m_composed = surface;
-    const QRegion shape = skin::OpaqueRegion(m_composed);
-    if (QWindow* window = windowHandle())
-        window->setFlag(Qt::WindowTransparentForInput, shape.isEmpty());
-    if (shape.isEmpty())
-        clearMask();
-    else
-        setMask(shape);
+    skin::ApplyWindowShape(*this, skin::OpaqueRegion(m_composed));
     update();
 }
 

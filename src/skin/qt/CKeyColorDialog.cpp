@@ -3,8 +3,8 @@
 #include "skin/qt/SkinImages.h"
 
 #include <QChildEvent>
+#include <QPaintEvent>
 #include <QPainter>
-#include <QWindow>
 
 CKeyColorDialog::CKeyColorDialog(skin::ColorRef keyColor, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_keyColor(keyColor) {}
@@ -40,22 +40,27 @@ bool CKeyColorDialog::OnInitDialog() {
 
 void CKeyColorDialog::OnPaint(QPainter&) {}
 
-QImage CKeyColorDialog::ComposeFace() {
-    QImage face(size(), QImage::Format_ARGB32_Premultiplied);
+// The face within area: the key-coloured background with the derived painting on top, the key
+// colour taken out once the colour key is on.
+QImage CKeyColorDialog::ComposeFace(const QRect& area) {
+    QImage face(area.size(), QImage::Format_ARGB32_Premultiplied);
     face.fill(skin::ToQColor(m_keyColor));
     {
         QPainter painter(&face);
+        painter.translate(-area.topLeft());
         OnPaint(painter);
     }
     return m_keyed ? skin::KeyedOut(face, m_keyColor) : face;
 }
 
-void CKeyColorDialog::paintEvent(QPaintEvent*) {
-    const QImage face = ComposeFace();
+void CKeyColorDialog::paintEvent(QPaintEvent* event) {
+    const QRect area = event->rect();
+    const QImage face = ComposeFace(area);
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, face);
-    if (m_keyed && skin::OpaqueRegion(face) != m_faceRegion)
+    painter.drawImage(area.topLeft(), face);
+    // When what is painted here no longer matches the shape, the shape follows.
+    if (m_keyed && !(skin::OpaqueRegion(face).translated(area.topLeft()) ^ (m_faceRegion & area)).isEmpty())
         ScheduleShapeUpdate();
 }
 
@@ -98,7 +103,7 @@ void CKeyColorDialog::ScheduleShapeUpdate() {
 // The input shape: the painted face less its key colour, plus every visible control.
 void CKeyColorDialog::UpdateShape() {
     m_shapePending = false;
-    m_faceRegion = skin::OpaqueRegion(ComposeFace());
+    m_faceRegion = skin::OpaqueRegion(ComposeFace(rect()));
     QRegion shape = m_faceRegion;
     for (QObject* object : children()) {
         auto* child = qobject_cast<QWidget*>(object);
@@ -107,11 +112,6 @@ void CKeyColorDialog::UpdateShape() {
         shape +=
             child->mask().isEmpty() ? QRegion(child->geometry()) : child->mask().translated(child->pos());
     }
-    if (QWindow* window = windowHandle())
-        window->setFlag(Qt::WindowTransparentForInput, shape.isEmpty());
-    if (shape.isEmpty())
-        clearMask();
-    else if (shape != mask())
-        setMask(shape);
-    update();
+    if (skin::ApplyWindowShape(*this, shape))
+        update(); // areas that just joined the shape
 }

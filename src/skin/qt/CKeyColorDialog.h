@@ -42,7 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QImage ComposeFace();
+    QImage ComposeFace(const QRect& area);
     void ScheduleShapeUpdate();
     void UpdateShape();
 

@@ -4,6 +4,8 @@
 #include "skin/Tiles.h"
 
 #include <QPainter>
+#include <QWidget>
+#include <QWindow>
 
 #include <vector>
 
@@ -75,6 +77,20 @@ QImage KeyedOut(const QImage& image, ColorRef key) {
         KeyOutColor(reinterpret_cast<std::uint32_t*>(keyed.scanLine(y)), std::size_t(keyed.width()),
                     ColorRefToRgb(key));
     return keyed;
+}
+
+bool ApplyWindowShape(QWidget& window, const QRegion& shape) {
+    if (QWindow* handle = window.windowHandle()) {
+        if (handle->flags().testFlag(Qt::WindowTransparentForInput) != shape.isEmpty())
+            handle->setFlag(Qt::WindowTransparentForInput, shape.isEmpty());
+    }
+    if ((shape ^ window.mask()).isEmpty())
+        return false;
+    if (shape.isEmpty())
+        window.clearMask();
+    else
+        window.setMask(shape);
+    return true;
 }
 
 void TileImage(QPainter& painter, const QRect& area, const QImage& tile) {

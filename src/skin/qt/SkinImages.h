@@ -8,6 +8,7 @@
 #include <QRegion>
 
 class QPainter;
+class QWidget;
 
 namespace skin {
 
@@ -20,6 +21,10 @@ QRegion MaskRegion(const QImage& mask, ColorRef key);
 QRegion OpaqueRegion(const QImage& image);
 // A premultiplied copy of the image in which the opaque pixels of the key colour are transparent.
 QImage KeyedOut(const QImage& image, ColorRef key);
+
+// Shapes a top-level window: only the region is seen and takes the pointer; with an empty region
+// the pointer passes through the whole window. Returns whether the shape changed.
+bool ApplyWindowShape(QWidget& window, const QRegion& shape);
 
 // Repeats the tile at its natural size from the area's top-left corner, row by row; the last
 // column and row are cut at the area's edges.

@@ -36,10 +36,12 @@ public:
         delete m_button;
         m_button = nullptr;
     }
+    bool paintStrip = true;
 
 protected:
     void OnPaint(QPainter& painter) override {
-        painter.fillRect(0, 0, 40, 10, QColor(0, 254, 0));
+        if (paintStrip)
+            painter.fillRect(0, 0, 40, 10, QColor(0, 254, 0));
         painter.fillRect(0, 10, 40, 10, QColor(0, 255, 0));
     }
 
@@ -200,6 +202,12 @@ TEST(KeyColorDialog, KeyColourIsInvisibleAndClickThroughButNotItsNeighbour) {
 
     const QRegion shape = QRegion(0, 0, 40, 10) + QRegion(150, 60, 20, 20);
     EXPECT_TRUE(QTest::qWaitFor([&] { return companion->mask() == shape; }, 2000));
+
+    // What the dialog paints decides the shape: a strip no longer painted stops taking the pointer.
+    static_cast<TestCompanion*>(companion)->paintStrip = false;
+    companion->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return companion->mask() == QRegion(150, 60, 20, 20); }, 2000));
+    EXPECT_EQ(Grab(*companion).pixelColor(5, 5).alpha(), 0);
 }
 
 TEST(KeyColorDialog, EndingTheCompanionClosesTheOwnerAndTheRunReleasesIt) {
