@@ -77,6 +77,11 @@ template <typename List, typename ToJson> std::string JsonArray(const List& list
     return out + "]";
 }
 
+// The frame key is a secret: reports show its length, never its value.
+std::string HiddenKey(const std::string& key) {
+    return std::string(key.size(), '*');
+}
+
 std::string SettingsJson(const package::LauncherSettings& s, const std::vector<std::string>& items,
                          const std::vector<std::string>& problems) {
     using namespace package;
@@ -122,7 +127,10 @@ std::string SettingsJson(const package::LauncherSettings& s, const std::vector<s
     o.Text("versionUrl", s.versionUrl).Text("exeUrl", s.exeUrl).Int("port", s.port);
     o.Text("server", s.server).Text("version", s.version).Text("closeMsg", s.closeMsg).Text("spid", s.spid);
     o.Text("hashkey", s.hashkey).Text("hashdicttxt", s.hashdicttxt).Text("hashdictzip", s.hashdictzip);
-    o.Text("aesKey", s.aesKey).Text("swf", s.swf).Text("suffix", s.suffix).Int("titleColor", s.titleColor);
+    o.Text("aesKey", HiddenKey(s.aesKey))
+        .Text("swf", s.swf)
+        .Text("suffix", s.suffix)
+        .Int("titleColor", s.titleColor);
     o.Int("minGameWidth", s.minGameWidth).Int("minGameHeight", s.minGameHeight);
     o.Int("loginWidth", s.loginWidth).Int("loginHeight", s.loginHeight).Bool("BoPlaySwf", s.BoPlaySwf);
     o.Int("connectPort", s.connectPort).Text("logintexts", s.logintexts);
@@ -144,7 +152,7 @@ void PrintText(const package::LauncherSettings& s, const std::vector<std::string
     std::printf("settings:\n  gameheader = %s\n  title = %s\n  version = %s\n  server = %s:%d\n",
                 s.gameheader.c_str(), s.title.c_str(), s.version.c_str(), s.server.c_str(), s.port);
     std::printf("  spid = %s\n  swf = %s\n  aesKey = %s\n  connectPort = %d\n  game size = %dx%d\n",
-                s.spid.c_str(), s.swf.c_str(), s.aesKey.c_str(), s.connectPort, s.minGameWidth,
+                s.spid.c_str(), s.swf.c_str(), HiddenKey(s.aesKey).c_str(), s.connectPort, s.minGameWidth,
                 s.minGameHeight);
     std::printf("  links = %zu, menus = %zu, gamePics = %zu, gameButtons = %zu\n", s.links.size(),
                 s.menus.size(), s.gamePics.size(), s.gameButtons.size());
@@ -218,6 +226,6 @@ LAUNCHER_TOOL_COMMAND(inspect, "inspect", "check a packaged launcher before ship
                       "too few gamePic sections for the loading window, an edgeImage or gamebutton image\n"
                       "naming no gamePic section, and every picture the settings name that is missing.\n"
                       "--json prints one JSON object: the record's fields by name, \"items\" and\n"
-                      "\"problems\".\n"
+                      "\"problems\". The frame key is shown as one \"*\" per byte.\n"
                       "exit codes: 0 no problems, 1 problems found, 2 usage error\n",
                       RunInspect);

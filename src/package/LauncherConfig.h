@@ -38,7 +38,6 @@ public:
     // The same for pictures and movies: a missing or unreadable item shows "读取图片失败".
     bool LoadPackageBytes(const std::string& name, std::vector<std::uint8_t>& out) const;
     std::vector<std::string> ItemNames() const { return package_.ItemNames(); }
-    const MemoryZipArchive& Package() const { return package_; }
 
     // Reads and parses the settings text item ("config/cg.txt").
     bool LoadIni(const std::string& itemName);

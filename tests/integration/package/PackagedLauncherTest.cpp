@@ -171,7 +171,7 @@ assert r["problems"] == [], r["problems"]
 assert r["gameheader"] == "client://loadgame|"
 assert r["initname"] == "示例游戏"
 assert r["minGameWidth"] == 1000 and r["minGameHeight"] == 640
-assert r["aesKey"] == "DemoFrameKey2026" and len(r["aesKey"]) == 16
+assert r["aesKey"] == "*" * 16  # the frame key is never shown
 assert r["port"] == 0  # the unfilled demo placeholder reads 0
 assert r["BoPlaySwf"] is False and r["firstUrl"] == ""
 assert len(r["links"]) == 7 and [l["type"] for l in r["links"]] == [1, 1, 1, 1, 4, 3, 2]
