@@ -142,7 +142,9 @@ TEST(GameHostBridgeIdentityTest, EmptyFromAndFailedLookUpAndCommasInValues) {
 }
 
 TEST_F(GameHostBridgeTest, GameParametersGoOutUnescaped) {
-    bridge.CallGameScript(0, "%s&port=<1>");
+    // Taken verbatim, not as a format: a "%s" in the parameters stays as it is.
+    const std::string parameters = "%s&port=<1>";
+    bridge.CallGameScript(0, parameters.c_str());
     ASSERT_EQ(control.requests.size(), 1u);
     EXPECT_EQ(
         control.requests[0],

@@ -78,8 +78,9 @@ TEST(GameFrameCipherTest, EncryptThenDecryptRoundTripsAnyLength) {
         const auto movie = RandomBytes(n, static_cast<unsigned>(n));
         std::vector<uint8_t> file(n), back(n);
         ASSERT_EQ(game::EncryptGameFrame(movie.data(), int(n), kKey, file.data()), int(n));
-        if (n >= 16)
+        if (n >= 16) {
             EXPECT_NE(file, movie) << n;
+        }
         ASSERT_EQ(game::DecryptGameFrame(file.data(), int(n), kKey, back.data()), int(n));
         ASSERT_EQ(back, movie) << n;
     }
