@@ -30,6 +30,8 @@ bool SpawnDetached(const std::string& program, const std::vector<std::string>& a
     posix_spawnattr_init(&attributes);
     for (int fd = 0; fd <= 2; ++fd)
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    // Nothing of ours (sockets, the mapped package) is handed on to the new process.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
     int result = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
