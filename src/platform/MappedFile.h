@@ -26,7 +26,6 @@ public:
 
     const std::uint8_t* Data() const { return data_; }
     std::size_t Size() const { return size_; }
-    bool IsOpen() const { return data_ != nullptr; }
 
 private:
     const std::uint8_t* data_ = nullptr;
