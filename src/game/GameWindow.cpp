@@ -1,0 +1,179 @@
+#include "game/GameWindow.h"
+
+#include "game/GameMenu.h"
+#include "game/GameWindowHitTest.h"
+#include "game/GameWindowIds.h"
+#include "package/Utf8Text.h"
+
+namespace game {
+
+CGameWindow::CGameWindow(const package::LauncherSettings& settings, tagGameWindowRun run,
+                         IGameWindowView& view, IGameHostSystem& system)
+    : m_settings(settings), m_run(std::move(run)), m_view(view), m_skin(FrameSkinFromSettings(settings)),
+      m_buttons(GameButtonSpecs(settings)),
+      m_minimum(MinimumSize(view.WorkArea(), settings.minGameWidth, settings.minGameHeight)),
+      m_states(view, m_skin, m_buttons, settings.minGameWidth, settings.minGameHeight),
+      m_bridge(*this, system, GameBridgeSettings{settings.title, settings.from}),
+      m_close(tagCloseTexts{settings.closeMsg, CloseQuestionCaption(settings.initname, m_run.executablePath),
+                            settings.clearFlashTitle, settings.clearFlashMsg},
+              m_bridge, view),
+      m_drawnTitle(settings.title) {}
+
+std::string CGameWindow::WindowText() const {
+    return m_settings.title + " V" + m_settings.version;
+}
+
+void CGameWindow::SetFlashControl(platform::IShockwaveFlash* control) {
+    m_bridge.SetFlashControl(control);
+    m_close.SetFlashControl(control);
+}
+
+void CGameWindow::FinishInitialisation() {
+    m_initialised = true;
+    m_states.MaximizeToWorkArea();
+    m_states.LayoutChildren();
+    // Code 0 takes the game parameters verbatim; they are never used as a format.
+    m_bridge.CallGameScript(0, m_run.gameParameters.c_str());
+}
+
+bool CGameWindow::OnCommand(int id) {
+    switch (id) {
+    case 1: // IDOK: a close request too
+    case kCommandTrayExit:
+    case kCommandClose:
+        OnCancel();
+        return true;
+    case kCommandMaximise:
+        MaximizeToWorkArea();
+        return true;
+    case kCommandMinimise:
+        m_view.Minimise();
+        m_minimisedByButton = true;
+        return true;
+    case kCommandHideToTray:
+        HideToTray();
+        return true;
+    case kCommandRestore:
+        RestoreNormal();
+        return true;
+    case kCommandSettingsMenu:
+        ShowSettingsMenu();
+        return true;
+    default:
+        break;
+    }
+    switch (SettingsMenuAction(id)) {
+    case MenuAction::Relogin:
+        ConfirmRelogin();
+        return true;
+    case MenuAction::ClearCache:
+        ConfirmClearCache();
+        return true;
+    case MenuAction::ToggleFullScreen:
+        ToggleFullScreen();
+        return true;
+    case MenuAction::Nothing:
+        return true;
+    case MenuAction::NotHandled:
+        break;
+    }
+    return false;
+}
+
+void CGameWindow::HideToTray() {
+    m_view.ShowTrayIcon(package::CutUtf8Chars(m_settings.notityTitle, kTrayTipCharacters));
+    m_view.HideWindow();
+    m_inTray = true;
+}
+
+void CGameWindow::ShowSettingsMenu() {
+    const skin::tagRect window = m_view.WindowRect();
+    skin::tagPoint at{window.left, window.top + m_skin.TitleBarHeight()};
+    for (const tagGameButtonSpec& button : m_buttons) {
+        if (button.type != kButtonSettings)
+            continue;
+        const skin::tagRect rect = ButtonRect(button, m_skin, window.Width(), m_states.IsMaximised());
+        at = {window.left + rect.left, window.top + rect.bottom + 1};
+        break;
+    }
+    const int chosen =
+        m_view.TrackMenu(BuildSettingsMenu(m_settings.menus, m_settings.version, m_run.startAtBoot), at);
+    if (chosen != 0)
+        OnCommand(chosen);
+}
+
+bool CGameWindow::OnDoubleClick(int screenY) {
+    if (m_states.IsFullScreen())
+        return false;
+    const int top = m_view.WindowRect().top;
+    if (screenY <= top || screenY >= top + m_skin.TitleBarHeight())
+        return false;
+    if (m_states.IsMaximised())
+        RestoreNormal();
+    else
+        MaximizeToWorkArea();
+    return true;
+}
+
+void CGameWindow::OnHotKey(int id) {
+    if (id != kBossHotKeyId)
+        return;
+    if (m_inTray) {
+        m_inTray = false;
+        m_view.ShowWindow();
+    } else {
+        HideToTray();
+    }
+}
+
+int CGameWindow::OnTrayNotify(int iconId, TrayMessage message) {
+    if (iconId != kTrayIconId)
+        return 1;
+    switch (message) {
+    case TrayMessage::LeftButtonUp:
+    case TrayMessage::LeftButtonDoubleClick:
+        m_inTray = !m_inTray;
+        if (m_inTray)
+            m_view.HideWindow();
+        else
+            m_view.ShowWindow();
+        break;
+    case TrayMessage::RightButtonUp: {
+        const std::vector<tagMenuItem> items{{kCommandTrayExit, m_settings.notifyCloseTitle, false}};
+        if (m_view.TrackMenu(items, m_view.CursorPos()) == kCommandTrayExit)
+            OnCancel();
+        break;
+    }
+    case TrayMessage::Other:
+        break;
+    }
+    return 0;
+}
+
+void CGameWindow::OnRestoreSystemCommand() {
+    m_minimisedByButton = false;
+    m_inTray = false;
+    m_view.StopTaskbarFlash();
+}
+
+void CGameWindow::OnResized() {
+    if (m_initialised && !m_states.IsFullScreen())
+        m_states.LayoutChildren();
+}
+
+void CGameWindow::OnMoved() {
+    m_states.LayoutChildren();
+}
+
+int CGameWindow::HitTestAt(skin::tagPoint screen) const {
+    return HitTest(m_view.WindowRect(), screen, m_skin, m_states.IsMaximised() || m_states.IsFullScreen());
+}
+
+IGameButton* CGameWindow::FindButtonByType(int type) {
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i].type == type)
+            return m_view.GameButton(static_cast<int>(i));
+    return nullptr;
+}
+
+} // namespace game
