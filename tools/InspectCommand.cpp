@@ -129,6 +129,8 @@ std::string SettingsJson(const package::LauncherSettings& s, const std::vector<s
     o.Text("hashkey", s.hashkey).Text("hashdicttxt", s.hashdicttxt).Text("hashdictzip", s.hashdictzip);
     o.Text("aesKey", HiddenKey(s.aesKey))
         .Text("swf", s.swf)
+        .Text("updateKey", s.updateKey)
+        .Text("ipEchoUrl", s.ipEchoUrl)
         .Text("suffix", s.suffix)
         .Int("titleColor", s.titleColor);
     o.Int("minGameWidth", s.minGameWidth).Int("minGameHeight", s.minGameHeight);

@@ -67,15 +67,17 @@ struct LauncherSettings {
     std::string versionUrl;       // 127 bytes
     std::string exeUrl;           // 127 bytes
     std::int32_t port = 80;
-    std::string server;                         // 63 bytes
-    std::string version;                        // 63 bytes
-    std::string closeMsg;                       // 63 bytes
-    std::string spid = "tovb_qel";              // 19 bytes
-    std::string hashkey = "hashkey.txt";        // 31 bytes
-    std::string hashdicttxt = "hashdict.txt";   // 31 bytes
-    std::string hashdictzip = "hashdict.zip";   // 31 bytes
-    std::string aesKey = "QzvTlemWbroPk.fu";    // 31 bytes kept; valid only with exactly 16
-    std::string swf = "GameLoader.dat";         // 31 bytes
+    std::string server;                       // 63 bytes
+    std::string version;                      // 63 bytes
+    std::string closeMsg;                     // 63 bytes
+    std::string spid = "tovb_qel";            // 19 bytes
+    std::string hashkey = "hashkey.txt";      // 31 bytes
+    std::string hashdicttxt = "hashdict.txt"; // 31 bytes
+    std::string hashdictzip = "hashdict.zip"; // 31 bytes
+    std::string aesKey = "QzvTlemWbroPk.fu";  // 31 bytes kept; valid only with exactly 16
+    std::string swf = "GameLoader.dat";       // 31 bytes
+    std::string updateKey; // 63 bytes: the publisher's Ed25519 public key (base64) for updates
+    std::string ipEchoUrl; // 255 bytes: page that echoes the player's public address; empty: none
     std::string suffix = "cbp,swf,zip,txt,dat"; // 47 bytes
     std::uint32_t titleColor = 0xFFFFFF;        // 0x00BBGGRR
     std::int32_t minGameWidth = 800;

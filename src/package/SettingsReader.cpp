@@ -133,6 +133,8 @@ void ReadSettings(const IniDocument& document, const std::vector<std::string>& a
     s.BoPlaySwf = global.Flag("BoPlaySwf");
     s.swf = global.Text("swf", "GameLoader.dat", 32);
     s.aesKey = global.Text("aesKey", "QzvTlemWbroPk.fu", 32);
+    s.updateKey = global.Text("updateKey", "", 64);
+    s.ipEchoUrl = global.Text("ipEchoUrl", "", 256);
 
     s.port = global.Int("port", 80);
     c.menuCount = global.Int("menuCount", 0);

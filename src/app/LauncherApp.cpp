@@ -1,0 +1,222 @@
+#include "app/LauncherApp.h"
+
+#include "app/LocalResourceDirectory.h"
+#include "app/StartPath.h"
+#include "app/SystemIntegration.h"
+#include "loading/CSelfUpdate.h"
+#include "loading/DownloadKind.h"
+#include "loading/UpdateScript.h"
+#include "package/FileHelpers.h"
+#include "platform/BrowserEmulationStore.h"
+#include "platform/MessageBox.h"
+#include "platform/Process.h"
+#include "platform/UserFolders.h"
+#include "service/CCurlHttpClient.h"
+#include "service/CFileService.h"
+
+#include <cstdio>
+
+namespace app {
+
+namespace {
+
+const char kStartupCaption[] = "启动失败";
+const char kBackupName[] = "Launcher_back_up.exe";
+const size_t kMaxCdnAddress = 259;
+
+std::string FolderOf(const std::string& path) {
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+} // namespace
+
+// The self-update reaches the application through this.
+class SelfUpdateHost : public loading::ISelfUpdateHost {
+public:
+    explicit SelfUpdateHost(LauncherApp& app) : app_(app) {}
+    void RequestDownload(int kind, const std::string& address) override {
+        app_.RequestDownload(kind, address);
+    }
+    std::string GetLocalResourceDirectory() const override { return app_.GetLocalResourceDirectory(); }
+    std::string GetExecutablePath() const override { return app_.GetExecutablePath(); }
+    void MarkRunUpdateScriptAtExit() override { app_.MarkRunUpdateScriptAtExit(); }
+    void RequestQuit() override { platform::RequestQuit(); }
+
+private:
+    LauncherApp& app_;
+};
+
+LauncherApp::LauncherApp(IWindowFactory& windows) : windows_(windows) {}
+
+LauncherApp::~LauncherApp() {
+    config_.ClosePackage();
+}
+
+void LauncherApp::DeleteUpdateLeftovers(const std::string& folder, bool backup) {
+    if (backup)
+        std::remove((folder + "/" + kBackupName).c_str());
+    std::remove((folder + "/" + loading::kUpdateScriptName).c_str());
+}
+
+bool LauncherApp::InitInstance(const StartupEnvironment& environment) {
+    environment_ = environment;
+    std::string executableFolder = FolderOf(environment_.executablePath);
+    DeleteUpdateLeftovers(executableFolder, true);
+
+    if (!config_.OpenPackage(environment_.executablePath) || !config_.LoadIni("config/cg.txt") ||
+        !config_.LoadSettings(environment_.arguments))
+        return false;
+    if (!config_.LoadPackageBytes("config/main1.png", launcherPicture_))
+        return false;
+    const package::LauncherSettings& settings = config_.Settings();
+    CFileService::SetSuffixList(settings.suffix);
+
+    if (settings.BoRegedit) {
+        platform::BrowserEmulationStore store(environment_.browserEmulationStore.empty()
+                                                  ? platform::BrowserEmulationStore::DefaultPath()
+                                                  : environment_.browserEmulationStore);
+        if (!WriteBrowserEmulation(environment_.executablePath, store))
+            platform::TerminateProcess(-1);
+    }
+    if (settings.BoLihk)
+        EnsureDesktopShortcut(environment_.executablePath, environment_.desktopFolder, settings.initname);
+
+    if (!PrepareLocalResourceDirectory())
+        return false;
+    DeleteUpdateLeftovers(FolderOf(localResourceDirectory_), false);
+    EnsureSelfUpdate();
+
+    StartPath path = ChooseStartPath(settings.firstUrl, environment_.arguments);
+    if (path.kind == StartPath::GameFlow) {
+        EnsureSelfUpdate();
+        SetStartAddress(path.startAddress);
+        RunGameFlow();
+    } else {
+        autorun_ = path.autorun;
+        RunLauncherWindow();
+    }
+    return false;
+}
+
+bool LauncherApp::PrepareLocalResourceDirectory() {
+    if (CCurlHttpClient* client = CCurlHttpClient::Instance())
+        client->Start();
+    const std::string& spid = config_.Settings().spid;
+    if (!IsValidSpid(spid)) {
+        platform::ShowMessage("spid must name a folder below the launcher's folder: \"" + spid + "\"",
+                              kStartupCaption);
+        return false;
+    }
+    std::string executableFolder = FolderOf(environment_.executablePath);
+    LocalResourceFolders folders{executableFolder, environment_.desktopFolder, environment_.dataHome,
+                                 platform::IsWritableFolder(executableFolder)};
+    localResourceDirectory_ = ChooseLocalResourceDirectory(folders, spid);
+    package::CreateDirectoryPath(localResourceDirectory_);
+    return true;
+}
+
+void LauncherApp::EnsureSelfUpdate() {
+    if (selfUpdate_)
+        return;
+    const package::LauncherSettings& settings = config_.Settings();
+    selfUpdateHost_ = std::make_unique<SelfUpdateHost>(*this);
+    selfUpdate_ = std::make_unique<loading::CSelfUpdate>(
+        settings.server, settings.port, settings.versionUrl,
+        loading::SelfUpdateSettings{settings.version, settings.exeUrl, settings.updateKey}, *selfUpdateHost_);
+    selfUpdate_->StartVersionCheck();
+}
+
+void LauncherApp::RunLauncherWindow() {
+    if (config_.Settings().BoPlaySwf) {
+        if (!flashLauncherWindow_)
+            flashLauncherWindow_ = windows_.CreateFlashLauncherWindow(*this);
+        flashLauncherWindow_->RunModal();
+    } else {
+        ShowLauncherWindow();
+    }
+}
+
+int LauncherApp::RunGameFlow() {
+    if (!loadingWindow_)
+        loadingWindow_ = windows_.CreateLoadingWindow(*this);
+    loadingWindow_->SetGameAddress(startAddress_);
+    int result = loadingWindow_->RunModal();
+    if (!openGameAfterLoading_)
+        return result;
+    if (!gameWindow_)
+        gameWindow_ = windows_.CreateGameWindow(*this);
+    return gameWindow_->RunModal();
+}
+
+int LauncherApp::ShowLauncherWindow() {
+    if (!launcherWindow_)
+        launcherWindow_ = windows_.CreateLauncherWindow(*this, launcherPicture_);
+    return launcherWindow_->RunModal();
+}
+
+void LauncherApp::RequestDownload(int kind, const std::string& address) {
+    auto* request = new CCurlHttpRequest;
+    request->url = address;
+    request->method = CCurlHttpRequest::Get;
+    request->deliverOnTransferThread = false;
+    request->saveToFile = false;
+    request->tagKind = kind;
+    request->callbackOwner = this;
+    request->callback = static_cast<CurlHttpCallback>(&LauncherApp::OnDownloadDone);
+    CCurlHttpClient* client = CCurlHttpClient::Instance();
+    if (!client || client->Enqueue(request) != 0)
+        delete request; // refused: the download is dropped
+}
+
+void LauncherApp::OnDownloadDone(CCurlHttpResponse* response) {
+    if (!response || !response->request)
+        return;
+    int kind = response->request->tagKind;
+    const auto* body = reinterpret_cast<const uint8_t*>(response->body.data());
+    size_t length = response->body.size();
+    std::lock_guard lock(routerMutex_);
+    if (loading::IsSelfUpdateKind(kind)) {
+        if (selfUpdate_)
+            selfUpdate_->OnDownload(kind, response->success, body, length);
+    } else if (loadingWindow_) {
+        loadingWindow_->OnDownload(kind, response->success, body, length, response->request->url);
+    }
+}
+
+void LauncherApp::SetCdnAddress(const std::string& address) {
+    std::string cdn = address.substr(0, kMaxCdnAddress);
+    if (cdn.size() < 2) {
+        platform::ShowMessage("cdn address is nill", config_.Settings().title);
+        return;
+    }
+    if (cdn.back() == '\\')
+        cdn.back() = '/';
+    else if (cdn.back() != '/')
+        cdn += '/';
+    cdnAddress_ = cdn;
+    CFileService::SetDefaultRemoteBase(cdnAddress_);
+}
+
+void LauncherApp::StartNewLauncher() {
+    platform::StartDetachedProcess(environment_.executablePath, {});
+}
+
+int LauncherApp::ExitInstance() {
+    {
+        // A completion dispatched on the service's thread must not meet a window being deleted.
+        std::lock_guard lock(routerMutex_);
+        flashLauncherWindow_.reset();
+        gameWindow_.reset();
+        loadingWindow_.reset();
+        selfUpdate_.reset();
+        launcherWindow_.reset();
+    }
+    CFileService::ShutdownService();
+    CCurlHttpClient::Shutdown();
+    if (runUpdateScriptAtExit_)
+        platform::StartDetachedProcess("/bin/sh", {localResourceDirectory_ + loading::kUpdateScriptName});
+    return 0;
+}
+
+} // namespace app

@@ -1,0 +1,103 @@
+#pragma once
+// The application object: start-up, the shared run state of a game start, the completion
+// router of every download, and shutdown. All of it runs on the main thread except
+// OnDownloadDone, which runs on whichever thread dispatches the HTTP completions.
+
+#include "app/WindowFactory.h"
+#include "loading/ILoadingHost.h"
+#include "package/LauncherConfig.h"
+#include "service/support/CCObject.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CCurlHttpResponse;
+
+namespace loading {
+class CSelfUpdate;
+}
+
+namespace app {
+
+class SelfUpdateHost;
+
+// Everything start-up takes from its surroundings, so tests can run it on any package.
+struct StartupEnvironment {
+    std::string executablePath;         // the running executable (its package is read from it)
+    std::vector<std::string> arguments; // command line without the program name
+    std::string desktopFolder;
+    std::string dataHome;
+    std::string browserEmulationStore; // empty: the default per-user store
+};
+
+class LauncherApp : public norlib::CCObject, public loading::ILoadingHost {
+public:
+    explicit LauncherApp(IWindowFactory& windows);
+    ~LauncherApp() override;
+    LauncherApp(const LauncherApp&) = delete;
+    LauncherApp& operator=(const LauncherApp&) = delete;
+
+    // Start-up; returns false once the chosen start path has ended (or start-up failed).
+    bool InitInstance(const StartupEnvironment& environment);
+    // Shutdown; returns the exit code.
+    int ExitInstance();
+
+    void SetStartAddress(const std::string& address) { startAddress_ = address; }
+    int RunGameFlow();
+    int ShowLauncherWindow();
+    bool IsAutorun() const { return autorun_; }
+    void SetAutorun(bool autorun) { autorun_ = autorun; }
+
+    void RequestDownload(int kind, const std::string& address) override;
+    void OnDownloadDone(CCurlHttpResponse* response);
+
+    void SetCdnAddress(const std::string& address) override;
+    void SetGameParameters(const std::string& parameters) override { gameParameters_ = parameters; }
+    void SetBoundPort(int port) override { boundPort_ = port; }
+    void MarkOpenGameAfterLoading() override { openGameAfterLoading_ = true; }
+    void StartNewLauncher() override;
+    void MarkRunUpdateScriptAtExit() { runUpdateScriptAtExit_ = true; }
+
+    const std::string& GetStartAddress() const { return startAddress_; }
+    const std::string& GetLocalResourceDirectory() const override { return localResourceDirectory_; }
+    const std::string& GetCdnAddress() const override { return cdnAddress_; }
+    const std::string& GetGameParameters() const { return gameParameters_; }
+    const std::string& GetExecutablePath() const { return environment_.executablePath; }
+    int GetBoundPort() const { return boundPort_; }
+    bool OpenGameAfterLoading() const { return openGameAfterLoading_; }
+    bool RunUpdateScriptAtExit() const { return runUpdateScriptAtExit_; }
+    const package::LauncherConfig& Config() const { return config_; }
+    const package::LauncherSettings& Settings() const override { return config_.Settings(); }
+    IModalWindow* GetGameWindow() const { return gameWindow_.get(); }
+
+private:
+    bool PrepareLocalResourceDirectory();
+    void EnsureSelfUpdate();
+    void RunLauncherWindow();
+    void DeleteUpdateLeftovers(const std::string& folder, bool backup);
+
+    IWindowFactory& windows_;
+    StartupEnvironment environment_;
+    package::LauncherConfig config_;
+    std::vector<uint8_t> launcherPicture_;
+    std::unique_ptr<IModalWindow> gameWindow_;
+    std::unique_ptr<IModalWindow> launcherWindow_;
+    std::unique_ptr<IModalWindow> flashLauncherWindow_;
+    std::unique_ptr<ILoadingWindow> loadingWindow_;
+    std::unique_ptr<SelfUpdateHost> selfUpdateHost_;
+    std::unique_ptr<loading::CSelfUpdate> selfUpdate_;
+    std::string startAddress_;
+    int boundPort_ = 0;
+    std::string gameParameters_;
+    std::string cdnAddress_;
+    std::string localResourceDirectory_;
+    std::atomic<bool> openGameAfterLoading_{false};
+    bool autorun_ = false;
+    std::atomic<bool> runUpdateScriptAtExit_{false};
+    std::mutex routerMutex_;
+};
+
+} // namespace app

@@ -1,0 +1,21 @@
+#pragma once
+// What the loading window's logic asks of its view.
+
+#include <string>
+
+namespace loading {
+
+class IUpdateDlgView {
+public:
+    virtual ~IUpdateDlgView() = default;
+    virtual void SetStatusText(const std::string& text) = 0; // UTF-8
+    virtual void SetBarPos(int position) = 0;
+    virtual void StepBar() = 0;
+    virtual void ShowMessage(const std::string& text) = 0; // a box owned by the window, OK button
+    virtual void Redraw() = 0;                             // repaint at once
+    virtual void StopTimer() = 0;
+    virtual void Close() = 0;  // the loading has finished
+    virtual void Cancel() = 0; // the user ended the loading
+};
+
+} // namespace loading

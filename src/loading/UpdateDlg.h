@@ -1,0 +1,75 @@
+#pragma once
+// The logic of the loading window: starts the local resource service, asks the game server for
+// the start data, brings the resource dictionary and the game loader up to date, configures the
+// service and closes with the request to open the game window. Network failures are retried
+// without end (after the first immediate retry, with a growing pause); the view shows the
+// status, the bar and the boxes.
+
+#include "loading/ILoadingHost.h"
+#include "loading/IUpdateDlgView.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace loading {
+
+class UpdateDlg {
+public:
+    UpdateDlg(ILoadingHost& host, IUpdateDlgView& view);
+
+    void SetGameAddress(const std::string& address) { gameAddress_ = address; }
+    const std::string& GameAddress() const { return gameAddress_; }
+
+    // End of the window's set-up: first status, the loading started, completions accepted.
+    void Start();
+    // The 1000 ms tick: dispatches HTTP completions, sends retries that are due, and finishes
+    // once both files are current.
+    void OnTimer();
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address);
+    // The close button: a fresh launcher starts and this one ends without a game window.
+    void OnCloseButton();
+    // The window goes away.
+    void OnDestroy();
+
+    bool IsActive() const { return loadingActive_.load() == 1; }
+    bool LoaderReady() const { return loaderReady_; }
+    bool DictionaryReady() const { return dictionaryReady_; }
+    std::string DictionaryPath() const;
+    std::string LoaderPath() const;
+
+    // Pause before the n-th retry of a download kind (the first goes out at once).
+    static int64_t RetryDelayMs(int failures);
+
+private:
+    void StartLoading();
+    void OnGameInfo(bool ok, const uint8_t* body, size_t length, const std::string& address);
+    void OnHashKey(bool ok, const uint8_t* body, size_t length, const std::string& address);
+    void OnHashDict(bool ok, const uint8_t* body, size_t length, const std::string& address);
+    void OnGameLoader(bool ok, const uint8_t* body, size_t length, const std::string& address);
+    void Retry(int kind, int step, int barMark, const std::string& address);
+    void SucceededOnce(int kind) { failures_[kind] = 0; }
+    void SendDueRetries();
+    void Finish();
+    const std::string& Tip(int index) const;
+    bool Deactivate();
+
+    ILoadingHost& host_;
+    IUpdateDlgView& view_;
+    std::string gameAddress_;
+    bool loaderReady_ = false;
+    bool dictionaryReady_ = false;
+    std::atomic<int> loadingActive_{0};
+
+    struct PendingRetry {
+        bool pending = false;
+        int64_t dueMs = 0;
+        std::string address;
+    };
+    std::array<int, 5> failures_{};
+    std::array<PendingRetry, 5> retries_{};
+};
+
+} // namespace loading

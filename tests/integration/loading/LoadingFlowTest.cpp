@@ -1,0 +1,370 @@
+// The loading flow end to end without a screen: the real application core, HTTP client and
+// resource service against launcher-tool serve-demo (or a small game server of the test) on
+// loopback.
+#include "app/LauncherApp.h"
+#include "loading/UpdateDlg.h"
+#include "platform/Process.h"
+#include "service/CFileService.h"
+#include "skin/CProgressModel.h"
+#include "support/ChildProcess.h"
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+#include "unit/package/PackageFixtures.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ChildProcess;
+using testing_support::TempDir;
+
+struct RecordingView : loading::IUpdateDlgView {
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+    std::vector<int> barPositions; // after every change
+    CProgressModel bar;
+    bool timerStopped = false, closed = false, cancelled = false;
+
+    RecordingView() {
+        bar.SetRange(0, 1000);
+        bar.SetStep(250);
+    }
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    void SetBarPos(int position) override { barPositions.push_back(bar.SetPos(position)); }
+    void StepBar() override { barPositions.push_back(bar.StepBar()); }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void Redraw() override {}
+    void StopTimer() override { timerStopped = true; }
+    void Close() override { closed = true; }
+    void Cancel() override { cancelled = true; }
+};
+
+// What the loading window left behind: the application deletes the window at its exit.
+struct LoadingOutcome {
+    RecordingView view;
+    std::string gameAddress;
+    bool loaderReady = false, dictionaryReady = false;
+};
+
+// The loading window without its pictures: the logic driven by a fast tick.
+struct TestLoadingWindow : app::ILoadingWindow {
+    RecordingView view;
+    loading::UpdateDlg dlg;
+    std::function<bool(TestLoadingWindow&)> onTick; // false: stop waiting
+    int ticks = 0;
+    LoadingOutcome& outcome;
+
+    TestLoadingWindow(app::LauncherApp& app, LoadingOutcome& out) : dlg(app, view), outcome(out) {}
+    void SetGameAddress(const std::string& address) override { dlg.SetGameAddress(address); }
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
+                    const std::string& address) override {
+        dlg.OnDownload(kind, success, body, length, address);
+    }
+    int RunModal() override {
+        dlg.Start();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!view.closed && !view.cancelled && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ++ticks;
+            dlg.OnTimer();
+            if (onTick && !onTick(*this))
+                break;
+        }
+        dlg.OnDestroy();
+        outcome = LoadingOutcome{view, dlg.GameAddress(), dlg.LoaderReady(), dlg.DictionaryReady()};
+        return view.closed ? 1 : 2;
+    }
+};
+
+struct Windows : app::IWindowFactory {
+    LoadingOutcome loading;
+    std::function<bool(TestLoadingWindow&)> onTick;
+    bool gameWindowRan = false;
+
+    struct GameWindow : app::IModalWindow {
+        bool& ran;
+        explicit GameWindow(bool& r) : ran(r) {}
+        int RunModal() override {
+            ran = true;
+            return 0;
+        }
+    };
+    std::unique_ptr<app::ILoadingWindow> CreateLoadingWindow(app::LauncherApp& app) override {
+        auto window = std::make_unique<TestLoadingWindow>(app, loading);
+        window->onTick = onTick;
+        return window;
+    }
+    std::unique_ptr<app::IModalWindow> CreateGameWindow(app::LauncherApp&) override {
+        return std::make_unique<GameWindow>(gameWindowRan);
+    }
+    std::unique_ptr<app::IModalWindow> CreateLauncherWindow(app::LauncherApp&,
+                                                            const std::vector<uint8_t>&) override {
+        ADD_FAILURE() << "no launcher window on the direct start";
+        return std::make_unique<GameWindow>(gameWindowRan);
+    }
+    std::unique_ptr<app::IModalWindow> CreateFlashLauncherWindow(app::LauncherApp& app) override {
+        return CreateLauncherWindow(app, {});
+    }
+};
+
+// A port that nothing listens on right now (the kernel's pick, released at once).
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class LoadingFlowTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    testing_support::RecordingMessageBox boxes;
+    Windows windows;
+    fs::path exe = dir.path() / "game/Launcher";
+    fs::path content = dir.path() / "content";
+    std::unique_ptr<ChildProcess> backend;
+    int backendPort = 0;
+    std::string extraSettings;
+
+    void SetUp() override {
+        fs::create_directories(exe.parent_path());
+        fs::create_directories(dir.path() / "resources/img");
+        std::ofstream(dir.path() / "resources/img/a.png", std::ios::binary) << std::string(3000, 'p');
+        std::ofstream(dir.path() / "resources/text.txt") << "hello";
+        std::ofstream(dir.path() / "loader.swf", std::ios::binary) << "FWS loader bytes";
+        ChildProcess build({testing_support::BuiltProgram("launcher-tool"), "build-content", "--resources",
+                            (dir.path() / "resources").string(), "--loader",
+                            (dir.path() / "loader.swf").string(), "--out", content.string()});
+        ASSERT_EQ(build.ReadLine(), "2 resources, 3005 bytes");
+        backend = std::make_unique<ChildProcess>(std::vector<std::string>{
+            testing_support::BuiltProgram("launcher-tool"), "serve-demo", "--content", content.string()});
+        backendPort = backend->ReadPort();
+        ASSERT_GT(backendPort, 0);
+    }
+
+    std::string Backend() const { return "http://127.0.0.1:" + std::to_string(backendPort); }
+
+    // Runs the packaged launcher's direct start into `startAddress` up to the end of loading.
+    void RunLoading(const std::string& startAddress, int connectPort = 0) {
+        if (connectPort == 0)
+            connectPort = FreePort();
+        std::string settings =
+            "[global]\nlinkCount=1\nspid=res\nconnectPort=" + std::to_string(connectPort) +
+            "\nfirstUrl=" + startAddress +
+            "\ntipmsg1=connecting\ntipmsg2=step %d done\ntipmsg3=failed: \ntipmsg4=retry %d\n" +
+            extraSettings + "\n[link1]\ntype=4\n";
+        package_fixtures::WriteBytes(
+            exe, package_fixtures::Concat(
+                     package_fixtures::ReadBytes("/bin/true"),
+                     package_fixtures::MakeZip({{"config/cg.txt", settings}, {"config/main1.png", "face"}})));
+        app::LauncherApp app(windows);
+        app::StartupEnvironment environment;
+        environment.executablePath = exe.string();
+        environment.desktopFolder = (dir.path() / "Desktop").string();
+        environment.dataHome = (dir.path() / "data").string();
+        app.InitInstance(environment);
+        boundPort = app.GetBoundPort();
+        gameParameters = app.GetGameParameters();
+        cdnAddress = app.GetCdnAddress();
+        localDir = app.GetLocalResourceDirectory();
+        processing = CFileService::Server() != nullptr;
+        app.ExitInstance();
+    }
+
+    int boundPort = 0;
+    std::string gameParameters, cdnAddress, localDir;
+    bool processing = false;
+
+    RecordingView& View() { return windows.loading.view; }
+    bool Contains(const std::vector<std::string>& list, const std::string& text) {
+        return std::find(list.begin(), list.end(), text) != list.end();
+    }
+};
+
+ino_t Inode(const fs::path& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_ino;
+}
+
+TEST_F(LoadingFlowTest, FreshCacheDownloadsEverythingThenStartsTheGame) {
+    RunLoading(Backend() + "/game/start");
+    ASSERT_TRUE(View().closed);
+    EXPECT_TRUE(View().timerStopped);
+    EXPECT_TRUE(windows.gameWindowRan);
+    EXPECT_TRUE(View().messages.empty());
+    EXPECT_EQ(View().bar.Pos(), 1000);
+    EXPECT_EQ(View().statuses.front(), "connecting");
+    EXPECT_GT(boundPort, 0);
+    EXPECT_EQ(gameParameters, "connectPort=" + std::to_string(boundPort));
+    EXPECT_EQ(cdnAddress, Backend() + "/cdn/");
+    EXPECT_TRUE(processing);
+    EXPECT_EQ(package_fixtures::ReadBytes(localDir + "GameLoader.dat"),
+              package_fixtures::ReadBytes(content / "GameLoader.dat"));
+    EXPECT_EQ(package_fixtures::ReadBytes(localDir + "hashdict.txt"),
+              package_fixtures::ReadBytes(content / "hashdict.txt"));
+
+    // Both files current now: nothing is downloaded again, and the loading still completes.
+    ino_t loader = Inode(localDir + "GameLoader.dat"), dictionary = Inode(localDir + "hashdict.txt");
+    windows = Windows();
+    RunLoading(Backend() + "/game/start");
+    ASSERT_TRUE(View().closed);
+    EXPECT_EQ(View().bar.Pos(), 1000);
+    EXPECT_TRUE(Contains(View().statuses, "step 3 done"));
+    EXPECT_TRUE(Contains(View().statuses, "step 4 done"));
+    EXPECT_EQ(Inode(localDir + "GameLoader.dat"), loader);
+    EXPECT_EQ(Inode(localDir + "hashdict.txt"), dictionary);
+}
+
+TEST_F(LoadingFlowTest, StartAddressWithAQueryAndATakenPort) {
+    // Hold the first port so that the service takes the next one.
+    int first = FreePort();
+    int holder = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(first);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+
+    RunLoading(Backend() + "/game/start?user=demo&server=2", first);
+    close(holder);
+    ASSERT_TRUE(View().closed);
+    EXPECT_EQ(boundPort, first + 1);
+    EXPECT_EQ(windows.loading.gameAddress, Backend() + "/game/start?user=demo&server=2&connectPort=" +
+                                               std::to_string(first + 1) + "&clientversionz=2");
+    EXPECT_EQ(gameParameters, "user=demo&server=2&connectPort=" + std::to_string(first + 1));
+}
+
+TEST_F(LoadingFlowTest, FailingGameServerIsRetriedUntilItRecovers) {
+    httplib::Client control("127.0.0.1", backendPort);
+    auto armed = control.Post("/control/fail?path=/game/start&count=3&mode=500", "", "text/plain");
+    ASSERT_TRUE(armed && armed->status == 200);
+    RunLoading(Backend() + "/game/start");
+    ASSERT_TRUE(View().closed);
+    EXPECT_TRUE(Contains(View().statuses, "retry 1"));
+    EXPECT_TRUE(Contains(View().statuses, "failed:" + Backend() + "/game/start?connectPort=" +
+                                              std::to_string(boundPort) + "&clientversionz=2"));
+    EXPECT_EQ(std::count(View().statuses.begin(), View().statuses.end(), "retry 1"), 3);
+    // Every failure steps the bar and then puts it back to the first step's mark.
+    const std::vector<int> firstPositions(View().barPositions.begin(), View().barPositions.begin() + 6);
+    EXPECT_EQ(firstPositions, (std::vector<int>{250, 250, 500, 250, 500, 250}));
+}
+
+TEST_F(LoadingFlowTest, ArchiveWithoutTheDictionaryStops) {
+    extraSettings = "hashdicttxt=other.txt";
+    windows.onTick = [](TestLoadingWindow& window) { return window.ticks < 60; };
+    RunLoading(Backend() + "/game/start");
+    EXPECT_FALSE(View().closed);
+    EXPECT_EQ(View().messages, std::vector<std::string>{"hashdict not found"});
+    EXPECT_FALSE(windows.gameWindowRan);
+}
+
+TEST_F(LoadingFlowTest, CloseButtonStartsAFreshLauncherAndNoGame) {
+    std::vector<std::string> started;
+    platform::SetProcessStarter([&](const std::string& program, const std::vector<std::string>& arguments) {
+        started.push_back(program);
+        EXPECT_TRUE(arguments.empty());
+        return true;
+    });
+    windows.onTick = [](TestLoadingWindow& window) {
+        window.dlg.OnCloseButton();
+        return true;
+    };
+    RunLoading(Backend() + "/game/start");
+    platform::SetProcessStarter(nullptr);
+    EXPECT_TRUE(View().cancelled);
+    EXPECT_FALSE(View().closed);
+    EXPECT_EQ(started, std::vector<std::string>{exe.string()});
+    EXPECT_FALSE(windows.gameWindowRan);
+}
+
+TEST_F(LoadingFlowTest, LoaderThatCannotBeWrittenIsNotReady) {
+    // A folder in the loader's place makes every write of it fail until it is gone.
+    fs::create_directories(dir.path() / "game/res/GameLoader.dat/blocker");
+    windows.onTick = [&](TestLoadingWindow& window) {
+        if (window.ticks == 40) {
+            EXPECT_FALSE(window.dlg.LoaderReady());
+            EXPECT_TRUE(Contains(window.view.statuses, "failed:" + window.dlg.LoaderPath()));
+            fs::remove_all(dir.path() / "game/res/GameLoader.dat");
+        }
+        return true;
+    };
+    RunLoading(Backend() + "/game/start");
+    ASSERT_TRUE(View().closed);
+    EXPECT_TRUE(windows.gameWindowRan);
+    EXPECT_TRUE(fs::is_regular_file(dir.path() / "game/res/GameLoader.dat"));
+}
+
+// A game server of the test for replies serve-demo does not give.
+class CustomGameServer {
+public:
+    CustomGameServer(const std::string& cdnUrl, const std::string& checkFile, const fs::path& content) {
+        server_.Get("/game/start", [cdnUrl](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<root><flashVars>a=1</flashVars><cdnUrl>" + cdnUrl +
+                                     "</cdnUrl><asynUrl>http://127.0.0.1:1/n</asynUrl></root>",
+                                 "text/xml");
+        });
+        // Files of a mount point take precedence over routes, so a check file of the test replaces
+        // the content tree altogether.
+        if (!checkFile.empty()) {
+            server_.Get("/cdn/hashkey.txt",
+                        [checkFile](const httplib::Request&, httplib::Response& response) {
+                            response.set_content(checkFile, "text/plain");
+                        });
+        } else {
+            server_.set_mount_point("/cdn", content.string());
+        }
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~CustomGameServer() {
+        server_.stop();
+        thread_.join();
+    }
+    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    httplib::Server server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+TEST_F(LoadingFlowTest, ContentAddressWithoutAFinalSlash) {
+    CustomGameServer server(Backend() + "/cdn", "", content);
+    RunLoading(server.Base() + "/game/start");
+    ASSERT_TRUE(View().closed);
+    EXPECT_EQ(cdnAddress, Backend() + "/cdn/");
+    EXPECT_EQ(gameParameters, "a=1");
+}
+
+TEST_F(LoadingFlowTest, CheckFileWithOneNumberWaits) {
+    // One server holds the check file, the other names it as its content server.
+    CustomGameServer server("", "12345", content);
+    CustomGameServer game(server.Base() + "/cdn/", "", content);
+    windows.onTick = [](TestLoadingWindow& window) { return window.ticks < 40; };
+    RunLoading(game.Base() + "/game/start");
+    EXPECT_FALSE(View().closed);
+    EXPECT_TRUE(View().messages.empty());
+    EXPECT_FALSE(windows.loading.loaderReady);
+    EXPECT_FALSE(windows.loading.dictionaryReady);
+    EXPECT_EQ(View().bar.Pos(), 500);
+}
+
+} // namespace

@@ -1,0 +1,80 @@
+#pragma once
+// A program started by a test, such as launcher-tool serve-demo: its first output line is read
+// (servers print "port N" there) and it is stopped with SIGTERM at the end of the test.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace testing_support {
+
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv) {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> args;
+            for (const auto& arg : argv)
+                args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(out[1]);
+        output_ = fdopen(out[0], "r");
+    }
+    ~ChildProcess() { Stop(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The next line the program printed, without its line end; empty at its end.
+    std::string ReadLine() {
+        std::string line;
+        int c;
+        while (output_ && (c = std::fgetc(output_)) != EOF && c != '\n')
+            line += static_cast<char>(c);
+        return line;
+    }
+
+    // For servers that announce "port N" first: N, or -1.
+    int ReadPort() {
+        std::string line = ReadLine();
+        return line.rfind("port ", 0) == 0 ? std::atoi(line.c_str() + 5) : -1;
+    }
+
+    // SIGTERM and wait; returns the exit status (-1 when not started or killed by a signal).
+    int Stop() {
+        if (pid_ <= 0)
+            return -1;
+        kill(pid_, SIGTERM);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (output_)
+            std::fclose(output_);
+        output_ = nullptr;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::FILE* output_ = nullptr;
+};
+
+// A program of the build (build/bin).
+inline std::string BuiltProgram(const std::string& name) {
+    const char* dir = std::getenv("LAUNCHER_BIN_DIR");
+    return std::string(dir ? dir : "bin") + "/" + name;
+}
+
+} // namespace testing_support

@@ -1,0 +1,273 @@
+#include "app/LauncherApp.h"
+
+#include "loading/DownloadKind.h"
+#include "loading/UpdateScript.h"
+#include "platform/Process.h"
+#include "service/CCurlHttpResponse.h"
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+#include "unit/package/PackageFixtures.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::RecordingMessageBox;
+
+// Windows that record what the application asked of them.
+struct Recorder {
+    std::vector<std::string> shown; // window names in the order they ran
+    std::string loadingAddress;
+    std::vector<int> loadingKinds;
+    bool openGameFromLoading = false;
+    std::function<void()> onFirstWindow;
+
+    void Ran(const std::string& name) {
+        if (shown.empty() && onFirstWindow)
+            onFirstWindow();
+        shown.push_back(name);
+    }
+};
+
+struct RecordingWindow : app::IModalWindow {
+    Recorder& recorder;
+    std::string name;
+    RecordingWindow(Recorder& r, std::string n) : recorder(r), name(std::move(n)) {}
+    int RunModal() override {
+        recorder.Ran(name);
+        return 1;
+    }
+};
+
+struct RecordingLoadingWindow : app::ILoadingWindow {
+    Recorder& recorder;
+    app::LauncherApp& app;
+    RecordingLoadingWindow(Recorder& r, app::LauncherApp& a) : recorder(r), app(a) {}
+    void SetGameAddress(const std::string& address) override { recorder.loadingAddress = address; }
+    void OnDownload(int kind, bool, const uint8_t*, size_t, const std::string&) override {
+        recorder.loadingKinds.push_back(kind);
+    }
+    int RunModal() override {
+        recorder.Ran("loading");
+        if (recorder.openGameFromLoading)
+            app.MarkOpenGameAfterLoading();
+        return 2;
+    }
+};
+
+struct RecordingFactory : app::IWindowFactory {
+    Recorder recorder;
+    std::unique_ptr<app::ILoadingWindow> CreateLoadingWindow(app::LauncherApp& app) override {
+        return std::make_unique<RecordingLoadingWindow>(recorder, app);
+    }
+    std::unique_ptr<app::IModalWindow> CreateGameWindow(app::LauncherApp&) override {
+        return std::make_unique<RecordingWindow>(recorder, "game");
+    }
+    std::unique_ptr<app::IModalWindow> CreateLauncherWindow(app::LauncherApp&,
+                                                            const std::vector<uint8_t>& picture) override {
+        EXPECT_EQ(std::string(picture.begin(), picture.end()), "PNG face");
+        return std::make_unique<RecordingWindow>(recorder, "launcher");
+    }
+    std::unique_ptr<app::IModalWindow> CreateFlashLauncherWindow(app::LauncherApp&) override {
+        return std::make_unique<RecordingWindow>(recorder, "flash launcher");
+    }
+};
+
+class LauncherAppTest : public ::testing::Test {
+protected:
+    testing_support::TempDir dir;
+    RecordingMessageBox boxes;
+    RecordingFactory windows;
+    fs::path exeFolder = dir.path() / "game";
+    fs::path exe = exeFolder / "Launcher";
+    app::StartupEnvironment environment;
+
+    void SetUp() override {
+        fs::create_directories(exeFolder);
+        fs::create_directories(dir.path() / "Desktop");
+        environment.executablePath = exe.string();
+        environment.desktopFolder = (dir.path() / "Desktop").string();
+        environment.dataHome = (dir.path() / "data").string();
+        environment.browserEmulationStore = (dir.path() / "config/browser-emulation").string();
+    }
+
+    void Package(const std::string& globalKeys) {
+        std::string settings = "[global]\nlinkCount=1\nspid=res/ours\n" + globalKeys + "\n[link1]\ntype=4\n";
+        package_fixtures::WriteBytes(
+            exe, package_fixtures::Concat(package_fixtures::ReadBytes("/bin/true"),
+                                          package_fixtures::MakeZip({{"config/cg.txt", settings},
+                                                                     {"config/main1.png", "PNG face"}})));
+    }
+
+    bool Start(app::LauncherApp& app, std::vector<std::string> arguments = {}) {
+        environment.arguments = std::move(arguments);
+        return app.InitInstance(environment);
+    }
+};
+
+TEST_F(LauncherAppTest, DirectStartRunsTheGameFlowWithoutALauncherWindow) {
+    Package("firstUrl=1");
+    windows.recorder.openGameFromLoading = true;
+    app::LauncherApp app(windows);
+    EXPECT_FALSE(Start(app, {"http://127.0.0.1:1/game/start?user=a"}));
+    EXPECT_EQ(windows.recorder.shown, (std::vector<std::string>{"loading", "game"}));
+    EXPECT_EQ(windows.recorder.loadingAddress, "http://127.0.0.1:1/game/start?user=a");
+    EXPECT_EQ(app.GetLocalResourceDirectory(), exeFolder.string() + "/res/ours/");
+    EXPECT_TRUE(fs::is_directory(exeFolder / "res/ours"));
+    app.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, LoadingWindowClosedByTheUserOpensNoGame) {
+    Package("firstUrl=http://127.0.0.1:1/start");
+    app::LauncherApp app(windows);
+    Start(app);
+    EXPECT_EQ(windows.recorder.shown, std::vector<std::string>{"loading"});
+    app.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, LauncherWindowsAndAutorun) {
+    struct Case {
+        const char* keys;
+        std::vector<std::string> arguments;
+        const char* window;
+        bool autorun;
+    } cases[] = {
+        {"firstUrl=1", {"/autorun"}, "launcher", false},
+        {"", {"/autorun"}, "launcher", true},
+        {"", {"/AUTORUN"}, "launcher", false},
+        {"BoPlaySwf=1", {}, "flash launcher", false},
+    };
+    for (const auto& c : cases) {
+        RecordingFactory factory;
+        Package(c.keys);
+        app::LauncherApp app(factory);
+        environment.arguments = c.arguments;
+        app.InitInstance(environment);
+        EXPECT_EQ(factory.recorder.shown, std::vector<std::string>{c.window}) << c.keys;
+        EXPECT_EQ(app.IsAutorun(), c.autorun) << c.keys;
+        app.ExitInstance();
+    }
+}
+
+TEST_F(LauncherAppTest, UpdateLeftoversAreDeletedBeforeAnyWindow) {
+    Package("");
+    fs::create_directories(exeFolder / "res/ours");
+    const fs::path leftovers[] = {exeFolder / "Launcher_back_up.exe", exeFolder / loading::kUpdateScriptName,
+                                  exeFolder / "res/ours" / loading::kUpdateScriptName};
+    for (const auto& file : leftovers)
+        std::ofstream(file) << "old";
+    bool checked = false;
+    windows.recorder.onFirstWindow = [&] {
+        for (const auto& file : leftovers)
+            EXPECT_FALSE(fs::exists(file)) << file;
+        checked = true;
+    };
+    app::LauncherApp app(windows);
+    Start(app);
+    EXPECT_TRUE(checked);
+    app.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, ExecutableOnTheDesktopKeepsItsFilesInTheDataFolder) {
+    exeFolder = dir.path() / "Desktop";
+    exe = exeFolder / "Launcher";
+    environment.executablePath = exe.string();
+    Package("spid=a/b");
+    app::LauncherApp app(windows);
+    Start(app);
+    EXPECT_EQ(app.GetLocalResourceDirectory(), environment.dataHome + "/a/b/");
+    EXPECT_TRUE(fs::is_directory(environment.dataHome + "/a/b"));
+    app.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, SpidLeavingItsFolderIsRefused) {
+    Package("spid=../../etc");
+    app::LauncherApp app(windows);
+    EXPECT_FALSE(Start(app));
+    EXPECT_TRUE(windows.recorder.shown.empty());
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].caption, "启动失败");
+    app.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, SystemIntegrationFollowsItsSwitches) {
+    Package("BoLihk=1\nBoRegedit=1\ninitname=Demo");
+    app::LauncherApp app(windows);
+    Start(app);
+    EXPECT_TRUE(fs::exists(dir.path() / "Desktop/Demo.desktop"));
+    EXPECT_TRUE(fs::exists(environment.browserEmulationStore));
+    app.ExitInstance();
+
+    fs::remove(dir.path() / "Desktop/Demo.desktop");
+    fs::remove(environment.browserEmulationStore);
+    Package("initname=Demo");
+    app::LauncherApp quiet(windows);
+    Start(quiet);
+    EXPECT_FALSE(fs::exists(dir.path() / "Desktop/Demo.desktop"));
+    EXPECT_FALSE(fs::exists(environment.browserEmulationStore));
+    quiet.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, CdnAddressAlwaysEndsWithASlash) {
+    Package("");
+    app::LauncherApp app(windows);
+    Start(app);
+    app.SetCdnAddress("http://cdn.example/base\\");
+    EXPECT_EQ(app.GetCdnAddress(), "http://cdn.example/base/");
+    app.SetCdnAddress("http://cdn.example/x");
+    EXPECT_EQ(app.GetCdnAddress(), "http://cdn.example/x/");
+    boxes.shown.clear();
+    app.SetCdnAddress("h");
+    EXPECT_EQ(app.GetCdnAddress(), "http://cdn.example/x/");
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "cdn address is nill");
+    app.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, CompletionsGoToTheLoadingWindowOrTheSelfUpdate) {
+    Package("firstUrl=http://127.0.0.1:1/start\nversion=1.0");
+    app::LauncherApp app(windows);
+    Start(app);
+    for (int kind : {1, 2, 3, 4, 5, 6, 7, 8}) {
+        auto* request = new CCurlHttpRequest;
+        request->tagKind = kind;
+        CCurlHttpResponse response(request);
+        app.OnDownloadDone(&response);
+    }
+    CCurlHttpResponse orphan(nullptr);
+    app.OnDownloadDone(&orphan);
+    EXPECT_EQ(windows.recorder.loadingKinds, (std::vector<int>{1, 2, 3, 4, 5}));
+    app.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, UpdateScriptStartsAtExitOnlyWhenAskedFor) {
+    std::vector<std::vector<std::string>> started;
+    platform::SetProcessStarter([&](const std::string& program, const std::vector<std::string>& arguments) {
+        std::vector<std::string> call{program};
+        call.insert(call.end(), arguments.begin(), arguments.end());
+        started.push_back(call);
+        return true;
+    });
+    Package("");
+    {
+        app::LauncherApp app(windows);
+        Start(app);
+        app.ExitInstance();
+    }
+    EXPECT_TRUE(started.empty());
+    {
+        app::LauncherApp app(windows);
+        Start(app);
+        app.MarkRunUpdateScriptAtExit();
+        app.ExitInstance();
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0], (std::vector<std::string>{"/bin/sh", app.GetLocalResourceDirectory() +
+                                                                       loading::kUpdateScriptName}));
+    }
+    platform::SetProcessStarter(nullptr);
+}
+
+} // namespace
