@@ -1,0 +1,498 @@
+#include "game/qt/CGameDialog.h"
+
+#include "game/GameWindowHitTest.h"
+#include "game/GameWindowIds.h"
+#include "game/GameWindowLayout.h"
+#include "game/LoadGameFrame.h"
+#include "game/StartAtBoot.h"
+#include "package/LauncherConfig.h"
+#include "platform/MessageBox.h"
+#include "platform/UserFolders.h"
+#include "platform/qt/ShockwaveFlash.h"
+#include "platform/qt/WebHttpCache.h"
+#include "service/support/NowMs.h"
+#include "skin/qt/CSkinButton.h"
+#include "skin/qt/SkinImages.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QScreen>
+#include <QSystemTrayIcon>
+#include <QWindow>
+
+#include <filesystem>
+
+namespace {
+
+QRect ToQRect(const skin::tagRect& rect) {
+    return QRect(rect.left, rect.top, rect.Width(), rect.Height());
+}
+
+skin::tagRect FromQRect(const QRect& rect) {
+    return {rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height()};
+}
+
+Qt::Edges ToQtEdges(int edges) {
+    Qt::Edges result;
+    if (edges & game::kEdgeLeft)
+        result |= Qt::LeftEdge;
+    if (edges & game::kEdgeTop)
+        result |= Qt::TopEdge;
+    if (edges & game::kEdgeRight)
+        result |= Qt::RightEdge;
+    if (edges & game::kEdgeBottom)
+        result |= Qt::BottomEdge;
+    return result;
+}
+
+Qt::CursorShape ToQtCursor(game::FrameCursor cursor) {
+    switch (cursor) {
+    case game::FrameCursor::SizeWE:
+        return Qt::SizeHorCursor;
+    case game::FrameCursor::SizeNS:
+        return Qt::SizeVerCursor;
+    case game::FrameCursor::SizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case game::FrameCursor::SizeNESW:
+        return Qt::SizeBDiagCursor;
+    case game::FrameCursor::Arrow:
+        break;
+    }
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+// A game button as the game commands reach it.
+class CGameDialog::CButtonHandle : public game::IGameButton {
+public:
+    explicit CButtonHandle(CSkinButton* button) : m_button(button) {}
+    void SetLinkUrl(const std::string& url) override { m_button->SetLinkUrl(url); }
+    void ShowNormal() override { m_button->show(); }
+
+private:
+    CSkinButton* m_button;
+};
+
+CGameDialog::CGameDialog(const package::LauncherConfig& config, tagGameDialogSetup setup, QWidget* parent)
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint), m_config(config),
+      m_setup(std::move(setup)), m_system(m_setup.ipEchoUrl) {
+    setMouseTracking(true);
+    const bool startAtBoot = game::ReadStartAtBoot(
+        game::StartAtBootConfigPath(m_setup.currentFolder, platform::DesktopFolder(), platform::DataHome()));
+    m_logic = std::make_unique<game::CGameWindow>(
+        config.Settings(),
+        game::tagGameWindowRun{m_setup.gameParameters, m_setup.executablePath, startAtBoot}, *this, m_system);
+    m_flashTimer.setInterval(game::kTaskbarFlashPeriodMs);
+    connect(&m_flashTimer, &QTimer::timeout, this, [this] { QApplication::alert(this); });
+    // Keys and double clicks are seen before any child of the window gets them, the way the
+    // dialog's message pre-translation sees them.
+    qApp->installEventFilter(this);
+}
+
+CGameDialog::~CGameDialog() {
+    qApp->removeEventFilter(this);
+    if (m_control)
+        m_control->SetEvents(nullptr);
+}
+
+bool CGameDialog::LoadPicture(const char* name, QImage& image) const {
+    std::vector<std::uint8_t> bytes;
+    if (!m_config.LoadPackageBytes(name, bytes))
+        return false; // the package reader has said so
+    if (!image.loadFromData(bytes.data(), static_cast<qsizetype>(bytes.size()))) {
+        platform::ShowMessage("读取图片失败", "启动失败");
+        return false;
+    }
+    return true;
+}
+
+bool CGameDialog::OnInitDialog() {
+    const package::LauncherSettings& settings = m_config.Settings();
+    const game::tagFrameSkin& skin = m_logic->FrameSkin();
+    setWindowIcon(QApplication::windowIcon());
+    m_titleFont = QApplication::font();
+    m_titleFont.setWeight(QFont::Bold);
+    const QRect work = ToQRect(WorkArea());
+    setGeometry(work);
+    const game::tagMinimumSize minimum = m_logic->MinimumWindowSize();
+    setMinimumSize(std::max(minimum.width, 0), std::max(minimum.height, 0));
+    setWindowTitle(QString::fromStdString(m_logic->WindowText()));
+
+    QImage style;
+    if (!LoadPicture("config/style.png", style))
+        return false;
+    for (int piece = 0; piece < game::kFramePieceCount; ++piece)
+        m_pieces[piece] = style.copy(ToQRect(skin.sources[piece]));
+
+    if (!m_control) {
+        auto* control = new platform::CShockwaveFlash();
+        const QRect area(
+            QPoint(skin.LeftBorder(), skin.TitleBarHeight()),
+            QPoint(work.width() - skin.RightBorder() - 1, work.height() - skin.BottomBorder() - 1));
+        if (!control->Create("", true, area, this, game::kFlashControlId)) {
+            delete control;
+            return false;
+        }
+        m_control = control;
+        m_control->SetEvents(this);
+        m_control->SetSocketTarget(static_cast<uint16_t>(m_setup.boundPort));
+        m_logic->SetFlashControl(m_control);
+        // A frame that does not load leaves the control empty; the window runs all the same.
+        game::LoadGameFrame(m_control, std::filesystem::path(m_setup.localResourceDirectory) / settings.swf,
+                            settings.aesKey);
+    }
+
+    CreateGameButtons(style);
+
+    QImage logo;
+    if (!LoadPicture("config/logo.png", logo))
+        return false;
+    m_logo = new QLabel(this);
+    m_logo->setGeometry(settings.logx, settings.logy, logo.width(), logo.height());
+    m_logo->setPixmap(QPixmap::fromImage(logo));
+    m_logo->show();
+    if (windowIcon().isNull())
+        setWindowIcon(QIcon(QPixmap::fromImage(logo)));
+
+    m_initialised = true;
+    m_logic->FinishInitialisation();
+    return true;
+}
+
+void CGameDialog::CreateGameButtons(const QImage& style) {
+    const std::vector<package::GameButtonEntry>& entries = m_config.Settings().gameButtons;
+    const int width = WorkArea().Width();
+    for (const game::tagGameButtonSpec& spec : m_logic->Buttons()) {
+        const package::GameButtonEntry& entry = entries[spec.entryIndex];
+        auto* button =
+            new CSkinButton(QString::fromStdString(entry.title), 0,
+                            QRect(width + spec.x, spec.y, spec.width, spec.height), this, spec.commandId);
+        button->SetFaceBitmaps(style.copy(ToQRect(spec.normalFace)), style.copy(ToQRect(spec.downFace)),
+                               style.copy(ToQRect(spec.overFace)), QImage(), QImage(), QImage(), 0, 0, 0);
+        button->SetLinkType(static_cast<std::uint8_t>(spec.type));
+        if (spec.type == game::kButtonLink || spec.type == game::kButtonGameLink)
+            button->SetLinkUrl(entry.url);
+        if (!entry.tips.empty())
+            button->SetTipText(QString::fromStdString(entry.tips));
+        button->SetLabelColor(static_cast<skin::ColorRef>(entry.color));
+        if (spec.hiddenAtStart) {
+            button->hide();
+            button->SetFlashing(true);
+        } else {
+            button->show();
+        }
+        connect(button, &CSkinButton::clicked, this, [this](int id) { m_logic->OnCommand(id); });
+        m_buttons.push_back(button);
+        m_buttonHandles.push_back(std::make_unique<CButtonHandle>(button));
+    }
+}
+
+int CGameDialog::RunModal() {
+    if (!m_initialised)
+        OnInitDialog();
+    setWindowModality(Qt::ApplicationModal);
+    if (!m_logic->IsInTray())
+        show();
+    // An own loop rather than exec(): hiding the window (boss key, full screen) must not end it.
+    QEventLoop loop;
+    m_loop = &loop;
+    loop.exec(QEventLoop::DialogExec);
+    m_loop = nullptr;
+    return m_result;
+}
+
+CSkinButton* CGameDialog::ButtonAt(int index) const {
+    return index >= 0 && index < static_cast<int>(m_buttons.size()) ? m_buttons[index] : nullptr;
+}
+
+void CGameDialog::OnFSCommand(const std::string&, const std::string&) {}
+
+void CGameDialog::OnFlashCall(const std::string& request) {
+    m_logic->Bridge().OnFlashCall(request);
+}
+
+void CGameDialog::accept() {
+    m_logic->OnCancel();
+}
+
+void CGameDialog::reject() {
+    m_logic->OnCancel();
+}
+
+skin::tagRect CGameDialog::WorkArea() const {
+    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+    return where ? FromQRect(where->availableGeometry()) : skin::tagRect{0, 0, 1024, 768};
+}
+
+skin::tagRect CGameDialog::ScreenRect() const {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? FromQRect(primary->geometry()) : WorkArea();
+}
+
+skin::tagRect CGameDialog::WindowRect() const {
+    return FromQRect(geometry());
+}
+
+skin::tagPoint CGameDialog::CursorPos() const {
+    const QPoint at = QCursor::pos();
+    return {at.x(), at.y()};
+}
+
+void CGameDialog::PlaceWindow(const skin::tagRect& rect) {
+    if (windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized | Qt::WindowMaximized))
+        setWindowState(Qt::WindowNoState);
+    setGeometry(ToQRect(rect));
+    show();
+}
+
+void CGameDialog::ShowFullScreen(const skin::tagRect& rect) {
+    setGeometry(ToQRect(rect));
+    showFullScreen();
+}
+
+void CGameDialog::ShowWindow() {
+    show();
+    raise();
+    activateWindow();
+}
+
+void CGameDialog::HideWindow() {
+    hide();
+}
+
+void CGameDialog::Minimise() {
+    showMinimized();
+}
+
+void CGameDialog::SetButtonVisible(int index, bool visible) {
+    if (CSkinButton* button = ButtonAt(index))
+        button->setVisible(visible);
+}
+
+bool CGameDialog::IsButtonVisible(int index) const {
+    const CSkinButton* button = ButtonAt(index);
+    return button && !button->isHidden();
+}
+
+void CGameDialog::MoveButton(int index, const skin::tagRect& clientRect) {
+    if (CSkinButton* button = ButtonAt(index))
+        button->setGeometry(ToQRect(clientRect));
+}
+
+game::IGameButton* CGameDialog::GameButton(int index) {
+    return index >= 0 && index < static_cast<int>(m_buttonHandles.size()) ? m_buttonHandles[index].get()
+                                                                          : nullptr;
+}
+
+void CGameDialog::SetLogoVisible(bool visible) {
+    if (m_logo)
+        m_logo->setVisible(visible);
+}
+
+void CGameDialog::MoveControl(const skin::tagRect& clientRect) {
+    if (m_control)
+        m_control->setGeometry(ToQRect(clientRect));
+}
+
+void CGameDialog::Invalidate() {
+    update();
+}
+
+void CGameDialog::EndModal() {
+    m_result = 1;
+    m_flashTimer.stop();
+    hide();
+    if (m_loop)
+        m_loop->exit(m_result);
+}
+
+void CGameDialog::StartTaskbarFlash() {
+    m_flashTimer.start();
+}
+
+void CGameDialog::StopTaskbarFlash() {
+    m_flashTimer.stop();
+}
+
+void CGameDialog::ShowTrayIcon(const std::string& tip) {
+    if (!m_tray) {
+        m_tray = new QSystemTrayIcon(windowIcon(), this);
+        connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            game::TrayMessage message = game::TrayMessage::Other;
+            if (reason == QSystemTrayIcon::Trigger)
+                message = game::TrayMessage::LeftButtonUp;
+            else if (reason == QSystemTrayIcon::DoubleClick)
+                message = game::TrayMessage::LeftButtonDoubleClick;
+            else if (reason == QSystemTrayIcon::Context)
+                message = game::TrayMessage::RightButtonUp;
+            m_logic->OnTrayNotify(game::kTrayIconId, message);
+        });
+        m_tray->setToolTip(QString::fromStdString(tip));
+    }
+    m_tray->show();
+}
+
+int CGameDialog::TrackMenu(const std::vector<game::tagMenuItem>& items, skin::tagPoint at) {
+    QMenu menu(this);
+    for (const game::tagMenuItem& item : items) {
+        QAction* action = menu.addAction(QString::fromStdString(item.text));
+        action->setData(item.id);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+    }
+    const QAction* chosen = menu.exec(QPoint(at.x, at.y));
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+void CGameDialog::ClearHttpCache() {
+    platform::ClearWebHttpCache();
+}
+
+bool CGameDialog::IsOwnWidget(QObject* object) const {
+    const auto* widget = qobject_cast<QWidget*>(object);
+    return widget && widget->window() == this;
+}
+
+bool CGameDialog::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseButtonDblClick)
+        return false;
+    if (!IsOwnWidget(watched))
+        return false;
+    if (type == QEvent::MouseButtonDblClick)
+        return m_logic->OnDoubleClick(static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y());
+    return PreTranslateKey(event);
+}
+
+bool CGameDialog::PreTranslateKey(QEvent* event) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (event->type() == QEvent::KeyRelease) {
+        // Held keys repeat as release and press pairs; only a real release opens the gate again.
+        if (!key->isAutoRepeat())
+            m_logic->OnKeyUp();
+        return false;
+    }
+    if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12)
+        return m_logic->OnFunctionKeyDown(key->key() - Qt::Key_F1, static_cast<uint32_t>(norlib::NowMs()));
+    if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
+        m_logic->OnHotKey(game::kBossHotKeyId);
+        return true;
+    }
+    return false;
+}
+
+void CGameDialog::keyPressEvent(QKeyEvent* event) {
+    // Enter and Escape reach the focused child as usual but never end the window.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->ignore();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void CGameDialog::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    m_logic->OnCancel();
+}
+
+void CGameDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::WindowStateChange) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(event);
+        if ((change->oldState() & Qt::WindowMinimized) && !(windowState() & Qt::WindowMinimized))
+            m_logic->OnRestoreSystemCommand();
+    }
+    QDialog::changeEvent(event);
+}
+
+void CGameDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    m_logic->OnResized();
+}
+
+void CGameDialog::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (m_initialised)
+        m_logic->OnMoved();
+}
+
+void CGameDialog::paintEvent(QPaintEvent*) {
+    if (!m_initialised || m_logic->Display() == game::GameDisplay::FullScreen)
+        return;
+    QPainter painter(this);
+    for (const game::tagPiecePlacement& placed :
+         game::FramePaintPlan(m_logic->FrameSkin(), width(), height(), m_logic->Display()))
+        painter.drawImage(ToQRect(placed.target), m_pieces[placed.piece]);
+    const package::LauncherSettings& settings = m_config.Settings();
+    painter.setFont(m_titleFont);
+    painter.setPen(skin::ToQColor(settings.titleColor));
+    painter.drawText(QRect(settings.titlex, settings.titley, width(), height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine,
+                     QString::fromStdString(m_logic->DrawnTitle()));
+}
+
+void CGameDialog::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QDialog::mousePressEvent(event);
+    const QPoint global = event->globalPosition().toPoint();
+    const bool fixed = m_logic->IsMaximised() || m_logic->IsFullScreen();
+    if (const int edges = game::SizingEdges(m_logic->HitTestAt({global.x(), global.y()}))) {
+        if (!windowHandle() || !windowHandle()->startSystemResize(ToQtEdges(edges))) {
+            m_sizingEdges = edges;
+            m_sizingStart = geometry();
+            m_sizingCursor = global;
+        }
+        return;
+    }
+    const QPoint local = event->position().toPoint();
+    if (game::StartsTitleDrag({local.x(), local.y()}, event->buttons() == Qt::LeftButton, fixed,
+                              m_logic->FrameSkin().TitleBarHeight())) {
+        if (!windowHandle() || !windowHandle()->startSystemMove())
+            m_drag.Begin({x(), y()}, {global.x(), global.y()});
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CGameDialog::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint global = event->globalPosition().toPoint();
+    if (m_sizingEdges) {
+        const QPoint delta = global - m_sizingCursor;
+        skin::tagRect rect = FromQRect(m_sizingStart);
+        if (m_sizingEdges & game::kEdgeLeft)
+            rect.left += delta.x();
+        if (m_sizingEdges & game::kEdgeRight)
+            rect.right += delta.x();
+        if (m_sizingEdges & game::kEdgeTop)
+            rect.top += delta.y();
+        if (m_sizingEdges & game::kEdgeBottom)
+            rect.bottom += delta.y();
+        setGeometry(ToQRect(game::ClampSizing(rect, m_logic->MinimumWindowSize())));
+        return;
+    }
+    if (m_drag.Active()) {
+        const skin::tagPoint to = m_drag.MoveTo({global.x(), global.y()});
+        move(to.x, to.y);
+        return;
+    }
+    setCursor(ToQtCursor(game::CursorForHit(m_logic->HitTestAt({global.x(), global.y()}))));
+    QDialog::mouseMoveEvent(event);
+}
+
+void CGameDialog::mouseReleaseEvent(QMouseEvent* event) {
+    m_sizingEdges = 0;
+    m_drag.End();
+    QDialog::mouseReleaseEvent(event);
+}
