@@ -54,13 +54,27 @@ CShockwaveFlash::CShockwaveFlash()
     : bridge_(new FlashChannelBridge(this)), relay_(new FlashSocketRelay(this)) {
     InitFlashPlayerPage();
     bridge_->onPageReady = [this] { OnPageReady(); };
+    // Events leave the WebChannel dispatch before they reach the owner: a handler that calls back
+    // into the movie waits in a nested event loop (CallFunction), and inside the engine's own
+    // dispatch that loop would hold up the engine's tasks, the movie's socket among them.
     bridge_->onCall = [this](const QString& name, const QJsonArray& arguments) {
-        if (events_)
-            events_->OnFlashCall(BuildInvokeXml(name, arguments).toStdString());
+        const std::string request = BuildInvokeXml(name, arguments).toStdString();
+        QMetaObject::invokeMethod(
+            this,
+            [this, request] {
+                if (events_)
+                    events_->OnFlashCall(request);
+            },
+            Qt::QueuedConnection);
     };
     bridge_->onFSCommand = [this](const QString& command, const QString& arguments) {
-        if (events_)
-            events_->OnFSCommand(command.toStdString(), arguments.toStdString());
+        QMetaObject::invokeMethod(
+            this,
+            [this, command = command.toStdString(), arguments = arguments.toStdString()] {
+                if (events_)
+                    events_->OnFSCommand(command, arguments);
+            },
+            Qt::QueuedConnection);
     };
 }
 
