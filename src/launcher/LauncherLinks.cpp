@@ -1,0 +1,51 @@
+#include "launcher/LauncherLinks.h"
+
+#include <filesystem>
+
+namespace launcher {
+
+std::vector<tagLinkControl> BuildLinkControls(const std::vector<package::LinkEntry>& links) {
+    std::vector<tagLinkControl> controls;
+    int htmlAreas = 0;
+    for (size_t i = 0; i < links.size(); ++i) {
+        const package::LinkEntry& link = links[i];
+        tagLinkControl control;
+        control.number = static_cast<int>(i) + 1;
+        control.x = link.x;
+        control.y = link.y;
+        control.link = &link;
+        if (link.type >= 1 && link.type <= 3) {
+            control.kind = LinkControlKind::Button;
+            control.commandId = kLinkCommandBase + link.type;
+        } else if (link.type == 4) {
+            control.kind = LinkControlKind::HtmlArea;
+            control.commandId = kFirstHtmlAreaId + htmlAreas++;
+            control.width = link.width;
+            control.height = link.height;
+        } else {
+            continue;
+        }
+        controls.push_back(control);
+    }
+    return controls;
+}
+
+std::string ButtonImageName(int number, bool down) {
+    return "config/" + std::to_string(number) + (down ? "_d.png" : "_n.png");
+}
+
+std::string StartPageFor(const package::LauncherSettings& settings, const package::LinkEntry& link) {
+    return settings.startPage.empty() ? link.url : settings.startPage;
+}
+
+std::string LauncherTitle(const package::LauncherSettings& settings) {
+    return settings.title + " V" + settings.version;
+}
+
+std::string CloseCaption(const package::LauncherSettings& settings, const std::string& programPath) {
+    if (!settings.initname.empty())
+        return settings.initname;
+    return std::filesystem::path(programPath).stem().string();
+}
+
+} // namespace launcher
