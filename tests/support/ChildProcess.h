@@ -14,7 +14,9 @@ namespace testing_support {
 
 class ChildProcess {
 public:
-    explicit ChildProcess(const std::vector<std::string>& argv) {
+    // `environment`: extra NAME=VALUE entries for the program.
+    explicit ChildProcess(const std::vector<std::string>& argv,
+                          const std::vector<std::string>& environment = {}) {
         int out[2];
         if (pipe(out) != 0)
             return;
@@ -27,6 +29,8 @@ public:
             for (const auto& arg : argv)
                 args.push_back(const_cast<char*>(arg.c_str()));
             args.push_back(nullptr);
+            for (const auto& entry : environment)
+                putenv(const_cast<char*>(entry.c_str()));
             execv(args[0], args.data());
             _exit(127);
         }
@@ -52,18 +56,35 @@ public:
         return line.rfind("port ", 0) == 0 ? std::atoi(line.c_str() + 5) : -1;
     }
 
+    // Waits up to timeoutMs for the program to end by itself; its exit status, or -1 when it
+    // is still running (or was killed by a signal).
+    int Wait(int timeoutMs) {
+        for (int waited = 0; pid_ > 0 && waited <= timeoutMs; waited += 20) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(20000);
+        }
+        return -1;
+    }
+    bool Running() const { return pid_ > 0; }
+
     // SIGTERM and wait; returns the exit status (-1 when not started or killed by a signal).
     int Stop() {
-        if (pid_ <= 0)
-            return -1;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
+        int result = -1;
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
         if (output_)
             std::fclose(output_);
         output_ = nullptr;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return result;
     }
 
 private:
