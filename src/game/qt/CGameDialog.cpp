@@ -10,7 +10,6 @@
 #include "platform/UserFolders.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "platform/qt/WebHttpCache.h"
-#include "service/support/NowMs.h"
 #include "skin/qt/CSkinButton.h"
 #include "skin/qt/SkinImages.h"
 
@@ -26,6 +25,7 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -65,6 +65,13 @@ Qt::CursorShape ToQtCursor(game::FrameCursor cursor) {
         break;
     }
     return Qt::ArrowCursor;
+}
+
+// Milliseconds of the monotonic clock since boot, in 32 bits like the system tick count: the key
+// gate takes 0 for "nothing forwarded yet", which a clock starting with the process would hit.
+uint32_t TickCount() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
 } // namespace
@@ -132,18 +139,11 @@ bool CGameDialog::OnInitDialog() {
         m_pieces[piece] = style.copy(ToQRect(skin.sources[piece]));
 
     if (!m_control) {
-        auto* control = new platform::CShockwaveFlash();
         const QRect area(
             QPoint(skin.LeftBorder(), skin.TitleBarHeight()),
             QPoint(work.width() - skin.RightBorder() - 1, work.height() - skin.BottomBorder() - 1));
-        if (!control->Create("", true, area, this, game::kFlashControlId)) {
-            delete control;
+        if (!OnCreateFlashControl(area))
             return false;
-        }
-        m_control = control;
-        m_control->SetEvents(this);
-        m_control->SetSocketTarget(static_cast<uint16_t>(m_setup.boundPort));
-        m_logic->SetFlashControl(m_control);
         // A frame that does not load leaves the control empty; the window runs all the same.
         game::LoadGameFrame(m_control, std::filesystem::path(m_setup.localResourceDirectory) / settings.swf,
                             settings.aesKey);
@@ -164,6 +164,24 @@ bool CGameDialog::OnInitDialog() {
     m_initialised = true;
     m_logic->FinishInitialisation();
     return true;
+}
+
+bool CGameDialog::OnCreateFlashControl(const QRect& area) {
+    auto* control = new platform::CShockwaveFlash();
+    if (!control->Create("", true, area, this, game::kFlashControlId)) {
+        delete control;
+        return false;
+    }
+    control->SetSocketTarget(static_cast<uint16_t>(m_setup.boundPort));
+    AttachFlashControl(control, control);
+    return true;
+}
+
+void CGameDialog::AttachFlashControl(QWidget* widget, platform::IShockwaveFlash* control) {
+    m_controlWidget = widget;
+    m_control = control;
+    m_control->SetEvents(this);
+    m_logic->SetFlashControl(m_control);
 }
 
 void CGameDialog::CreateGameButtons(const QImage& style) {
@@ -297,8 +315,8 @@ void CGameDialog::SetLogoVisible(bool visible) {
 }
 
 void CGameDialog::MoveControl(const skin::tagRect& clientRect) {
-    if (m_control)
-        m_control->setGeometry(ToQRect(clientRect));
+    if (m_controlWidget)
+        m_controlWidget->setGeometry(ToQRect(clientRect));
 }
 
 void CGameDialog::Invalidate() {
@@ -382,7 +400,7 @@ bool CGameDialog::PreTranslateKey(QEvent* event) {
         return false;
     }
     if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12)
-        return m_logic->OnFunctionKeyDown(key->key() - Qt::Key_F1, static_cast<uint32_t>(norlib::NowMs()));
+        return m_logic->OnFunctionKeyDown(key->key() - Qt::Key_F1, TickCount());
     if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
         m_logic->OnHotKey(game::kBossHotKeyId);
         return true;

@@ -28,9 +28,6 @@ class QSystemTrayIcon;
 namespace package {
 class LauncherConfig;
 }
-namespace platform {
-class CShockwaveFlash;
-}
 
 // What the game window takes from the run of the launcher.
 struct tagGameDialogSetup {
@@ -57,7 +54,7 @@ public:
     bool OnInitDialog();
 
     game::CGameWindow& Logic() { return *m_logic; }
-    platform::CShockwaveFlash* FlashControl() const { return m_control; }
+    platform::IShockwaveFlash* FlashControl() const { return m_control; }
     CSkinButton* ButtonAt(int index) const;
 
     // IShockwaveFlashEvents
@@ -93,6 +90,12 @@ public:
     void ClearHttpCache() override;
 
 protected:
+    // Makes the Flash control over the area (client coordinates) and attaches it; false when it
+    // cannot be made. The default is the player control, CShockwaveFlash.
+    virtual bool OnCreateFlashControl(const QRect& area);
+    // The control widget (a child of this window) and its control interface; both the same object.
+    void AttachFlashControl(QWidget* widget, platform::IShockwaveFlash* control);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -120,7 +123,8 @@ private:
     std::vector<CSkinButton*> m_buttons;
     std::vector<std::unique_ptr<CButtonHandle>> m_buttonHandles;
     QLabel* m_logo = nullptr;
-    platform::CShockwaveFlash* m_control = nullptr;
+    QWidget* m_controlWidget = nullptr;
+    platform::IShockwaveFlash* m_control = nullptr;
     QFont m_titleFont;
     QTimer m_flashTimer;
     QSystemTrayIcon* m_tray = nullptr;

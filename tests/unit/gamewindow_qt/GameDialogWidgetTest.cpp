@@ -1,0 +1,214 @@
+// The game window's keys and menus on a real window (offscreen): a package with the demo
+// settings and generated pictures, and a Flash control stand-in that records what the movie gets.
+
+#include "game/GameWindowIds.h"
+#include "game/qt/CGameDialog.h"
+#include "package/LauncherConfig.h"
+#include "package/PackageWriter.h"
+#include "platform/ShockwaveFlashControl.h"
+#include "skin/qt/CSkinButton.h"
+#include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+std::vector<std::uint8_t> Png(int width, int height, QColor color) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class StandInFlash : public QWidget, public platform::IShockwaveFlash {
+public:
+    void Play() override {}
+    void Stop() override {}
+    bool IsPlaying() override { return true; }
+    bool CallFunction(const std::string& request, std::string*) override {
+        requests.push_back(request);
+        return true;
+    }
+    void DisableLocalSecurity() override {}
+    bool InitNew() override { return true; }
+    bool Load(platform::IFlashStream&) override { return true; }
+    void SetEvents(platform::IShockwaveFlashEvents*) override {}
+    void SetSocketTarget(uint16_t) override {}
+
+    std::vector<std::string> requests;
+};
+
+class TestGameDialog : public CGameDialog {
+public:
+    using CGameDialog::CGameDialog;
+    StandInFlash* flash = nullptr;
+
+protected:
+    bool OnCreateFlashControl(const QRect& area) override {
+        flash = new StandInFlash;
+        flash->setParent(this);
+        flash->setGeometry(area);
+        AttachFlashControl(flash, flash);
+        return true;
+    }
+};
+
+std::string ClientCallJs(const std::vector<std::string>& arguments) {
+    std::string text = "<invoke name=\"ClientCallJs\"><arguments>";
+    for (const std::string& argument : arguments)
+        text += "<string>" + argument + "</string>";
+    return text + "</arguments></invoke>";
+}
+
+class GameDialogWidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* source = std::getenv("LAUNCHER_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        std::vector<package::ArchiveEntry> entries{
+            {"config/cg.txt", ReadFile(std::string(source) + "/demo/package/config/cg.txt"), 0},
+            {"config/style.png", Png(400, 120, Qt::darkBlue), 0},
+            {"config/logo.png", Png(40, 16, Qt::yellow), 0},
+        };
+        ASSERT_FALSE(entries[0].data.empty());
+        std::vector<std::uint8_t> package = ReadFile("/bin/true");
+        ASSERT_TRUE(package::WriteZipArchive(entries, package));
+        const std::string path = dir / "launcher";
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(package.data()),
+                   static_cast<std::streamsize>(package.size()));
+        ASSERT_TRUE(config.OpenPackage(path));
+        ASSERT_TRUE(config.LoadIni("config/cg.txt"));
+        ASSERT_TRUE(config.LoadSettings({}));
+        std::ofstream(dir / "config.ini") << "[Setup]\nAutoBoot=1\n";
+
+        tagGameDialogSetup setup;
+        setup.localResourceDirectory = dir.path().string() + "/";
+        setup.gameParameters = "user=7";
+        setup.executablePath = path;
+        setup.currentFolder = dir.path().string();
+        dialog = std::make_unique<TestGameDialog>(config, setup);
+        ASSERT_TRUE(dialog->OnInitDialog());
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        ASSERT_NE(dialog->flash, nullptr);
+        dialog->flash->requests.clear(); // _InitGameParams
+    }
+
+    void MakeGameReady() {
+        const char* ready[] = {"3"};
+        dialog->Logic().Bridge().DispatchGameCommand(1, ready);
+    }
+
+    CSkinButton* ButtonOfType(int type) {
+        for (size_t i = 0; i < dialog->Logic().Buttons().size(); ++i)
+            if (dialog->Logic().Buttons()[i].type == type)
+                return dialog->ButtonAt(static_cast<int>(i));
+        return nullptr;
+    }
+
+    testing_support::TempDir dir;
+    testing_support::RecordingMessageBox messages;
+    package::LauncherConfig config;
+    std::unique_ptr<TestGameDialog> dialog;
+};
+
+TEST_F(GameDialogWidgetTest, EnterAndEscapeNeverClose) {
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        QTest::keyClick(dialog.get(), key);
+        QTest::keyClick(dialog->flash, key);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(messages.shown.empty());
+    // The close button does ask.
+    messages.answer = platform::MessageResult::Cancel;
+    QTest::mouseClick(ButtonOfType(game::kButtonClose), Qt::LeftButton);
+    EXPECT_EQ(messages.shown.size(), 1u);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(GameDialogWidgetTest, F8TogglesFullScreenWhateverTheGameState) {
+    ASSERT_TRUE(dialog->Logic().IsMaximised());
+    QTest::keyClick(dialog->flash, Qt::Key_F8);
+    EXPECT_TRUE(dialog->Logic().IsFullScreen());
+    EXPECT_TRUE(dialog->isFullScreen());
+    EXPECT_FALSE(ButtonOfType(game::kButtonClose)->isVisible());
+    MakeGameReady();
+    QTest::keyClick(dialog->flash, Qt::Key_F8);
+    EXPECT_FALSE(dialog->Logic().IsFullScreen());
+    EXPECT_TRUE(dialog->Logic().IsMaximised());
+    EXPECT_TRUE(ButtonOfType(game::kButtonClose)->isVisible());
+    EXPECT_TRUE(dialog->flash->requests.empty()); // never forwarded
+}
+
+TEST_F(GameDialogWidgetTest, FunctionKeysGoToTheGameOnlyWhenReady) {
+    QTest::keyClick(dialog->flash, Qt::Key_F1);
+    QTest::keyClick(dialog->flash, Qt::Key_F12);
+    EXPECT_TRUE(dialog->flash->requests.empty());
+
+    MakeGameReady();
+    QTest::keyClick(dialog->flash, Qt::Key_F1);
+    QTest::keyClick(dialog.get(), Qt::Key_F12);
+    EXPECT_EQ(dialog->flash->requests,
+              (std::vector<std::string>{ClientCallJs({"6", "0"}), ClientCallJs({"6", "11"})}));
+    // A held key: its repeats within 200 ms are not forwarded again.
+    QTest::keyPress(dialog->flash, Qt::Key_F2);
+    QTest::keyPress(dialog->flash, Qt::Key_F2);
+    EXPECT_EQ(dialog->flash->requests.size(), 3u);
+    QTest::keyRelease(dialog->flash, Qt::Key_F2);
+}
+
+TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
+    std::vector<int> ids;
+    std::vector<bool> checked;
+    QString versionText;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* action : menu->actions()) {
+            ids.push_back(action->data().toInt());
+            checked.push_back(action->isChecked());
+            if (action->data().toInt() == game::kCommandVersion)
+                versionText = action->text();
+        }
+        menu->setActiveAction(menu->actions().at(2)); // full screen
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(ButtonOfType(game::kButtonSettings), Qt::LeftButton);
+    EXPECT_EQ(ids, (std::vector<int>{2035, 2036, 2037, 2038, 2039}));
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_EQ(versionText, QString::fromUtf8("当前版本 V1.0"));
+    EXPECT_TRUE(dialog->Logic().IsFullScreen());
+}
+
+TEST_F(GameDialogWidgetTest, HomeHidesToTheTrayAndTheBossKeyShowsAgain) {
+    QTest::keyClick(dialog->flash, Qt::Key_Home);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(dialog->Logic().IsInTray());
+    dialog->Logic().OnHotKey(game::kBossHotKeyId);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+} // namespace
