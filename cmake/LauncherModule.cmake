@@ -22,6 +22,8 @@ function(launcher_module name)
     if(LAUNCHER_GUI)
         file(GLOB qt_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.cpp
              ${CMAKE_CURRENT_SOURCE_DIR}/qt/*.qrc)
+        # An entry point (main.cpp) belongs to an executable of its module, not to the library.
+        list(FILTER qt_sources EXCLUDE REGEX "/main\\.cpp$")
         if(qt_sources)
             set(qt_libs ${ARG_QT_LIBS} Qt6::Core Qt6::Gui Qt6::Widgets)
             if(TARGET ${name})

@@ -1,0 +1,39 @@
+#include "app/qt/QtLoadingWindow.h"
+
+#include "app/LauncherApp.h"
+#include "app/qt/WindowShownLog.h"
+#include "loading/qt/UpdateDlgView.h"
+#include "platform/Process.h"
+#include "service/support/Log.h"
+#include "skin/qt/CSkinProgressBar.h"
+
+namespace app {
+
+QtLoadingWindow::QtLoadingWindow(LauncherApp& app)
+    : m_view(std::make_unique<loading::UpdateDlgView>(app, app.Config())) {
+    LogWhenShown(*m_view, "loading");
+}
+
+QtLoadingWindow::~QtLoadingWindow() = default;
+
+int QtLoadingWindow::RunModal() {
+    if (platform::QuitRequested())
+        return QDialog::Rejected;
+    int result = m_view->exec();
+    const CSkinProgressBar* bar = m_view->ProgressBar();
+    norlib::Log(norlib::LogLevelInfo, "loading window closed, bar at %d", bar ? bar->GetModel().Pos() : -1);
+    return result;
+}
+
+void QtLoadingWindow::SetGameAddress(const std::string& address) {
+    m_view->Logic().SetGameAddress(address);
+}
+
+// Completions come from the main thread's timer while the loading runs; later ones (from the
+// service's thread) find the logic inactive and touch nothing of the window.
+void QtLoadingWindow::OnDownload(int kind, bool success, const uint8_t* body, size_t length,
+                                 const std::string& address) {
+    m_view->Logic().OnDownload(kind, success, body, length, address);
+}
+
+} // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+// The real windows of the launcher executable.
+
+#include "app/WindowFactory.h"
+
+namespace app {
+
+class QtWindowFactory : public IWindowFactory {
+public:
+    std::unique_ptr<ILoadingWindow> CreateLoadingWindow(LauncherApp& app) override;
+    std::unique_ptr<IModalWindow> CreateGameWindow(LauncherApp& app) override;
+    std::unique_ptr<IModalWindow> CreateLauncherWindow(LauncherApp& app,
+                                                       const std::vector<uint8_t>& picture) override;
+    std::unique_ptr<IModalWindow> CreateFlashLauncherWindow(LauncherApp& app) override;
+};
+
+} // namespace app

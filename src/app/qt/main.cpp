@@ -1,0 +1,56 @@
+// The launcher executable: the application core on Qt Widgets.
+#include "app/LauncherApp.h"
+#include "app/qt/QtWindowFactory.h"
+#include "platform/Process.h"
+#include "platform/UserFolders.h"
+#include "platform/qt/FlashPlayerHost.h"
+#include "platform/qt/QtMessageBox.h"
+#include "service/LogFileSink.h"
+
+#include <QApplication>
+#include <QDialog>
+
+namespace {
+
+// Ends every window that runs modally and every event loop; windows asked for afterwards do not
+// open. The request may come from the service's thread, so the work is done on the main thread.
+void EndAllWindows() {
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                    dialog->reject();
+            QCoreApplication::exit(0);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    platform::PrepareFlashPlayerHost();
+    // Qt takes its own options (such as -platform) out of argv here.
+    QApplication application(argc, argv);
+    InstallLogSinkFromEnvironment();
+    platform::QtMessageBox messageBox;
+    platform::SetMessageBox(&messageBox);
+    platform::SetQuitHandler(EndAllWindows);
+
+    app::StartupEnvironment environment;
+    environment.executablePath = platform::ExecutablePath();
+    environment.arguments.assign(argv + 1, argv + argc);
+    environment.desktopFolder = platform::DesktopFolder();
+    environment.dataHome = platform::DataHome();
+
+    int exitCode = 0;
+    {
+        app::QtWindowFactory windows;
+        app::LauncherApp launcher(windows);
+        launcher.InitInstance(environment);
+        exitCode = launcher.ExitInstance();
+    }
+    platform::SetQuitHandler(nullptr);
+    platform::SetMessageBox(nullptr);
+    return exitCode;
+}

@@ -1,0 +1,224 @@
+#include "loading/qt/UpdateDlgView.h"
+
+#include "package/LauncherConfig.h"
+#include "package/qt/PackagePictures.h"
+#include "platform/MessageBox.h"
+#include "skin/qt/CSkinButton.h"
+#include "skin/qt/CSkinProgressBar.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace loading {
+
+namespace {
+
+const skin::ColorRef kKeyColor = skin::MakeColorRef(255, 255, 255);
+const QColor kStatusColor(255, 128, 32);
+const QPoint kStatusOrigin(58, 52);
+const skin::ColorRef kPercentColor = 0xFAFFFF;
+const skin::ColorRef kBarBackground = 0x040B0B;
+const int kBarUpper = 1000;
+const int kBarStep = 250;
+// Entries of the settings' picture list (counted from 1) that lay out this window.
+const size_t kBarEntry = 17, kFillEntry = 18, kCloseEntry = 19;
+
+std::string FaceName(int number, const char* state) {
+    return "config/" + std::to_string(number) + "_" + state + ".png";
+}
+
+} // namespace
+
+UpdateDlgView::UpdateDlgView(ILoadingHost& host, const package::LauncherConfig& config, QWidget* parent)
+    : CKeyColorDialog(kKeyColor, parent), m_config(config), m_logic(host, *this) {
+    connect(&m_timer, &QTimer::timeout, this, [this] { m_logic.OnTimer(); });
+}
+
+UpdateDlgView::~UpdateDlgView() {
+    m_logic.OnDestroy();
+}
+
+bool UpdateDlgView::OnInitDialog() {
+    CKeyColorDialog::OnInitDialog();
+    m_statusFont = QApplication::font();
+    m_statusFont.setWeight(QFont::Bold);
+    if (!CreateContent()) {
+        // Without its pictures the window would be all key colour: unseen and impossible to
+        // close. It ends at once instead, like the system close (no new launcher, no game).
+        QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
+        return false;
+    }
+    m_logic.Start();
+    m_started = true;
+    m_timer.start(kTimerPeriodMs);
+    return true;
+}
+
+bool UpdateDlgView::CreateContent() {
+    if (!package::LoadPackageImage(m_config, "config/update.png", m_background))
+        return false;
+    setFixedSize(m_background.size());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + std::max(0, (area.width() - width()) / 2),
+             area.top() + std::max(0, (area.height() - height()) / 2));
+    }
+    QImage styleSheet;
+    if (!package::LoadPackageImage(m_config, "config/style.png", styleSheet))
+        return false;
+    return CreateProgressBar(styleSheet) && CreateCloseButton();
+}
+
+// Entry 17 holds the bar's edges (right and bottom in its width and height keys), entry 18 the
+// piece of the style sheet that fills it.
+bool UpdateDlgView::CreateProgressBar(const QImage& styleSheet) {
+    const auto& pictures = m_config.Settings().gamePics;
+    if (pictures.size() < kFillEntry)
+        return false;
+    const package::GamePicEntry& edges = pictures[kBarEntry - 1];
+    const package::GamePicEntry& fill = pictures[kFillEntry - 1];
+    m_progressBar = new CSkinProgressBar(this);
+    m_progressBar->setGeometry(edges.x, edges.y, std::max(0, edges.width - edges.x),
+                               std::max(0, edges.height - edges.y));
+    m_progressBar->SetPercentColor(kPercentColor);
+    m_progressBar->ShowPercentText(true);
+    m_progressBar->SetBkColor(kBarBackground);
+    m_progressBar->SetFillBitmap(package::CropBitmap(styleSheet, fill.x, fill.y, fill.width, fill.height),
+                                 true);
+    m_progressBar->SetBarRange(0, kBarUpper);
+    m_progressBar->SetBarStep(kBarStep);
+    m_progressBar->SetBarPos(0);
+    m_progressBar->show();
+    return true;
+}
+
+// Entry 19 holds the button's position and, in its count key, the number of its faces.
+bool UpdateDlgView::CreateCloseButton() {
+    const auto& pictures = m_config.Settings().gamePics;
+    if (pictures.size() < kCloseEntry)
+        return false;
+    const package::GamePicEntry& entry = pictures[kCloseEntry - 1];
+    QImage normal, down;
+    if (!package::LoadPackageImage(m_config, FaceName(entry.count, "n"), normal))
+        return false;
+    m_closeButton =
+        new CSkinButton(QString(), 0, QRect(QPoint(entry.x, entry.y), normal.size()), this, kCloseButtonId);
+    if (!package::LoadPackageImage(m_config, FaceName(entry.count, "d"), down))
+        return false;
+    m_closeButton->SetFaceBitmaps(normal, down, {}, {}, {}, {}, 0, 0, 0);
+    connect(m_closeButton, &CSkinButton::clicked, this, [this] { m_logic.OnCloseButton(); });
+    m_closeButton->show();
+    return true;
+}
+
+void UpdateDlgView::OnPaint(QPainter& painter) {
+    painter.drawImage(0, 0, m_background);
+    painter.setFont(m_statusFont);
+    painter.setPen(kStatusColor);
+    painter.drawText(QRect(kStatusOrigin, QSize(width(), height())),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, m_statusText);
+}
+
+void UpdateDlgView::SetStatusText(const std::string& text) {
+    m_statusText = QString::fromStdString(text);
+}
+
+void UpdateDlgView::SetBarPos(int position) {
+    if (m_progressBar)
+        m_progressBar->SetBarPos(position);
+}
+
+void UpdateDlgView::StepBar() {
+    if (m_progressBar)
+        m_progressBar->StepBar();
+}
+
+// CWnd::MessageBox without a caption is titled "Error".
+void UpdateDlgView::ShowMessage(const std::string& text) {
+    platform::ShowMessage(text, "Error");
+}
+
+void UpdateDlgView::Redraw() {
+    repaint();
+}
+
+void UpdateDlgView::StopTimer() {
+    m_timer.stop();
+}
+
+void UpdateDlgView::Close() {
+    close();
+}
+
+void UpdateDlgView::Cancel() {
+    reject();
+}
+
+void UpdateDlgView::done(int result) {
+    CKeyColorDialog::done(result);
+    m_logic.OnDestroy();
+}
+
+// Enter and Escape would end the dialog; here they do nothing.
+void UpdateDlgView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        QWidget::keyPressEvent(event);
+        break;
+    default:
+        CKeyColorDialog::keyPressEvent(event);
+    }
+}
+
+bool UpdateDlgView::event(QEvent* event) {
+    return PreTranslateInput(event) || CKeyColorDialog::event(event);
+}
+
+// The base watches every control of the window; their mouse input passes here first as well.
+bool UpdateDlgView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != this && PreTranslateInput(event))
+        return true;
+    return CKeyColorDialog::eventFilter(watched, event);
+}
+
+// The right button does nothing anywhere in the window, and the left button drags it from
+// anywhere, its controls included.
+bool UpdateDlgView::PreTranslateInput(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton)
+            return true;
+        if (mouse->button() == Qt::LeftButton) {
+            const QPoint cursor = mouse->globalPosition().toPoint();
+            m_drag.Begin({x(), y()}, {cursor.x(), cursor.y()});
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            m_drag.End();
+        return false;
+    case QEvent::MouseMove: {
+        if (!m_drag.Active())
+            return false;
+        const QPoint cursor = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        const skin::tagPoint position = m_drag.MoveTo({cursor.x(), cursor.y()});
+        move(position.x, position.y);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace loading
