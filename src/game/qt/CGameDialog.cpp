@@ -8,6 +8,7 @@
 #include "package/LauncherConfig.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
+#include "platform/qt/GlobalHotKey.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "platform/qt/WebHttpCache.h"
 #include "skin/qt/CSkinButton.h"
@@ -29,6 +30,8 @@
 #include <filesystem>
 
 namespace {
+
+constexpr std::uint32_t kHomeKeysym = 0xFF50; // XK_Home
 
 QRect ToQRect(const skin::tagRect& rect) {
     return QRect(rect.left, rect.top, rect.Width(), rect.Height());
@@ -104,6 +107,7 @@ CGameDialog::CGameDialog(const package::LauncherConfig& config, tagGameDialogSet
 }
 
 CGameDialog::~CGameDialog() {
+    m_bossKey.reset();
     qApp->removeEventFilter(this);
     if (m_control)
         m_control->SetEvents(nullptr);
@@ -128,6 +132,9 @@ bool CGameDialog::OnInitDialog() {
     m_titleFont.setWeight(QFont::Bold);
     const QRect work = ToQRect(WorkArea());
     setGeometry(work);
+    m_bossKey = std::make_unique<platform::CGlobalHotKey>([this] { m_logic->OnHotKey(game::kBossHotKeyId); });
+    if (!m_bossKey->Register(kHomeKeysym))
+        m_bossKey.reset();
     const game::tagMinimumSize minimum = m_logic->MinimumWindowSize();
     setMinimumSize(std::max(minimum.width, 0), std::max(minimum.height, 0));
     setWindowTitle(QString::fromStdString(m_logic->WindowText()));
@@ -401,7 +408,7 @@ bool CGameDialog::PreTranslateKey(QEvent* event) {
     }
     if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12)
         return m_logic->OnFunctionKeyDown(key->key() - Qt::Key_F1, TickCount());
-    if (key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
+    if (!m_bossKey && key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
         m_logic->OnHotKey(game::kBossHotKeyId);
         return true;
     }

@@ -28,6 +28,9 @@ class QSystemTrayIcon;
 namespace package {
 class LauncherConfig;
 }
+namespace platform {
+class CGlobalHotKey;
+}
 
 // What the game window takes from the run of the launcher.
 struct tagGameDialogSetup {
@@ -128,6 +131,9 @@ private:
     QFont m_titleFont;
     QTimer m_flashTimer;
     QSystemTrayIcon* m_tray = nullptr;
+    // The boss key for the whole desktop where the display server allows it; without it the
+    // window takes the key while it has the focus.
+    std::unique_ptr<platform::CGlobalHotKey> m_bossKey;
     QEventLoop* m_loop = nullptr;
     int m_result = 0;
     bool m_initialised = false;

@@ -1,10 +1,10 @@
 // The game window's keys and menus on a real window (offscreen): a package with the demo
 // settings and generated pictures, and a Flash control stand-in that records what the movie gets.
 
+#include "DemoGamePackage.h"
 #include "game/GameWindowIds.h"
 #include "game/qt/CGameDialog.h"
 #include "package/LauncherConfig.h"
-#include "package/PackageWriter.h"
 #include "platform/ShockwaveFlashControl.h"
 #include "skin/qt/CSkinButton.h"
 #include "support/RecordingMessageBox.h"
@@ -12,34 +12,15 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
-#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <iterator>
 
 namespace {
-
-std::vector<std::uint8_t> Png(int width, int height, QColor color) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
-}
-
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 class StandInFlash : public QWidget, public platform::IShockwaveFlash {
 public:
@@ -84,20 +65,8 @@ std::string ClientCallJs(const std::vector<std::string>& arguments) {
 class GameDialogWidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* source = std::getenv("LAUNCHER_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        std::vector<package::ArchiveEntry> entries{
-            {"config/cg.txt", ReadFile(std::string(source) + "/demo/package/config/cg.txt"), 0},
-            {"config/style.png", Png(400, 120, Qt::darkBlue), 0},
-            {"config/logo.png", Png(40, 16, Qt::yellow), 0},
-        };
-        ASSERT_FALSE(entries[0].data.empty());
-        std::vector<std::uint8_t> package = ReadFile("/bin/true");
-        ASSERT_TRUE(package::WriteZipArchive(entries, package));
         const std::string path = dir / "launcher";
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(package.data()),
-                   static_cast<std::streamsize>(package.size()));
+        ASSERT_TRUE(gamewindow_test::WriteDemoGamePackage(path));
         ASSERT_TRUE(config.OpenPackage(path));
         ASSERT_TRUE(config.LoadIni("config/cg.txt"));
         ASSERT_TRUE(config.LoadSettings({}));
