@@ -1,0 +1,194 @@
+#define QTEST_QPA_MOUSE_HANDLING
+
+#include "loading/qt/UpdateDlgView.h"
+#include "package/LauncherConfig.h"
+#include "service/CFileService.h"
+#include "skin/qt/CSkinButton.h"
+#include "skin/qt/CSkinProgressBar.h"
+#include "support/RecordingMessageBox.h"
+
+#include "LoadingPackage.h"
+#include "unit/skin_qt/SkinImagesHelpers.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+using loading_test::kBackground;
+using loading_test::kFill;
+using skin_test::AreaHasColor;
+using skin_test::Grab;
+
+const QColor kStatusColor(255, 128, 32);
+const QColor kBarBackground(11, 11, 4);
+
+// The application as the loading window sees it, recording what the window asks of it.
+struct RecordingHost : loading::ILoadingHost {
+    explicit RecordingHost(const package::LauncherConfig& c) : config(c) {}
+    void RequestDownload(int kind, const std::string& address) override {
+        downloads.emplace_back(kind, address);
+    }
+    void SetCdnAddress(const std::string&) override {}
+    void SetGameParameters(const std::string&) override {}
+    void SetBoundPort(int port) override { boundPort = port; }
+    void MarkOpenGameAfterLoading() override {}
+    const std::string& GetLocalResourceDirectory() const override { return directory; }
+    const std::string& GetCdnAddress() const override { return directory; }
+    const package::LauncherSettings& Settings() const override { return config.Settings(); }
+    void StartNewLauncher() override { ++newLaunchers; }
+
+    const package::LauncherConfig& config;
+    std::vector<std::pair<int, std::string>> downloads;
+    std::string directory;
+    int boundPort = 0;
+    int newLaunchers = 0;
+};
+
+// A port nothing listens on right now.
+int FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class UpdateDlgViewTest : public ::testing::Test {
+protected:
+    void Open(const std::string& leaveOut = "") {
+        loading_test::WritePackage(dir / "Launcher", FreePort(), leaveOut);
+        ASSERT_TRUE(config.OpenPackage((dir / "Launcher").string()));
+        ASSERT_TRUE(config.LoadIni("config/cg.txt"));
+        ASSERT_TRUE(config.LoadSettings({}));
+        view = std::make_unique<loading::UpdateDlgView>(host, config);
+        view->Logic().SetGameAddress("http://127.0.0.1:1/game/start");
+    }
+    void Show() {
+        view->show();
+        view->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    }
+    void TearDown() override {
+        view.reset();
+        CFileService::ShutdownService();
+    }
+
+    package_fixtures::TempDir dir;
+    testing_support::RecordingMessageBox boxes;
+    package::LauncherConfig config;
+    RecordingHost host{config};
+    std::unique_ptr<loading::UpdateDlgView> view;
+};
+
+TEST_F(UpdateDlgViewTest, SetUpLaysOutThePicturesAndStartsTheLoading) {
+    Open();
+    Show();
+    EXPECT_EQ(view->size(), QSize(260, 100));
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(view->pos(), QPoint((screen.width() - 260) / 2, (screen.height() - 100) / 2));
+    ASSERT_TRUE(view->ProgressBar() && view->CloseButton());
+    EXPECT_EQ(view->ProgressBar()->geometry(), QRect(20, 70, 200, 14));
+    EXPECT_EQ(view->CloseButton()->geometry(), QRect(230, 4, 16, 16));
+    EXPECT_EQ(view->ProgressBar()->GetModel().Upper(), 1000);
+    EXPECT_EQ(view->StatusText(), "connecting");
+    ASSERT_EQ(host.downloads.size(), 1u);
+    EXPECT_EQ(host.downloads[0].first, 1);
+    EXPECT_EQ(host.downloads[0].second, "http://127.0.0.1:1/game/start?connectPort=" +
+                                            std::to_string(host.boundPort) + "&clientversionz=2");
+    EXPECT_TRUE(boxes.shown.empty());
+
+    QImage image = Grab(*view);
+    EXPECT_EQ(image.pixelColor(120, 30), kBackground);
+    EXPECT_EQ(image.pixel(3, 3) >> 24, 0u) << "the white corner is keyed out";
+    EXPECT_TRUE(AreaHasColor(image, QRect(58, 52, 80, 16), kStatusColor));
+    EXPECT_EQ(image.pixelColor(238, 12), loading_test::kCloseNormal);
+    EXPECT_EQ(image.pixelColor(21, 77), kBarBackground) << "nothing filled yet";
+
+    // Every step moves the bar by a quarter, filled from the style sheet's piece.
+    view->StepBar();
+    view->StepBar();
+    image = Grab(*view);
+    EXPECT_EQ(image.pixelColor(21, 77), kFill);
+    EXPECT_EQ(image.pixelColor(118, 71), kFill);
+    EXPECT_EQ(image.pixelColor(122, 71), kBarBackground);
+}
+
+TEST_F(UpdateDlgViewTest, EnterAndEscapeDoNotCloseTheWindow) {
+    Open();
+    Show();
+    for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(view.get(), key);
+        QTest::keyClick(view->CloseButton(), key);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->Logic().IsActive());
+    EXPECT_EQ(host.newLaunchers, 0);
+}
+
+TEST_F(UpdateDlgViewTest, CloseButtonStartsANewLauncherAndEndsTheWindow) {
+    Open();
+    int result = -1;
+    QTimer::singleShot(0, view.get(),
+                       [&] { QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(238, 12)); });
+    QTimer::singleShot(5000, view.get(), [&] { view->done(99); });
+    result = view->exec();
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_EQ(host.newLaunchers, 1);
+    EXPECT_FALSE(view->Logic().IsActive());
+    EXPECT_FALSE(view->isVisible());
+}
+
+TEST_F(UpdateDlgViewTest, LeftButtonDragsTheWindowFromAnywhere) {
+    Open();
+    Show();
+    // The pointer goes from `from` to `to` (window positions at the press) and is let go there;
+    // events name it relative to where the window is at the time.
+    auto drag = [&](QPoint from, QPoint to) {
+        const QPoint origin = view->pos();
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(view.get(), to);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, origin + to - view->pos());
+    };
+    const QPoint start = view->pos();
+    drag(QPoint(120, 30), QPoint(150, 50));
+    EXPECT_EQ(view->pos(), start + QPoint(30, 20));
+
+    const QPoint second = view->pos();
+    drag(QPoint(10, 90), QPoint(0, 95));
+    EXPECT_EQ(view->pos(), second + QPoint(-10, 5));
+
+    // The right button does not drag.
+    QTest::mousePress(view.get(), Qt::RightButton, {}, QPoint(120, 30));
+    QTest::mouseMove(view.get(), QPoint(160, 60));
+    QTest::mouseRelease(view.get(), Qt::RightButton, {}, QPoint(160, 60));
+    EXPECT_EQ(view->pos(), second + QPoint(-10, 5));
+    EXPECT_TRUE(view->isVisible());
+}
+
+TEST_F(UpdateDlgViewTest, MissingPictureEndsTheWindowWithoutLoading) {
+    Open("config/8_d.png");
+    QTimer::singleShot(5000, view.get(), [&] { view->done(99); });
+    EXPECT_EQ(view->exec(), QDialog::Rejected);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "读取图片失败");
+    EXPECT_EQ(boxes.shown[0].caption, "启动失败");
+    EXPECT_TRUE(host.downloads.empty());
+    EXPECT_FALSE(view->IsLoadingStarted());
+    EXPECT_EQ(host.newLaunchers, 0);
+}
+
+} // namespace
