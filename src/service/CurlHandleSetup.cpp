@@ -88,6 +88,8 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
     curl_easy_setopt(handle, CURLOPT_AUTOREFERER, 1L);
     curl_easy_setopt(handle, CURLOPT_SHARE, dnsShare);
     curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 259200L); // three days
+    // Resources run to megabytes: fewer, larger reads (curl's own tool uses the same size).
+    curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 102400L);
     return true;
 }
 

@@ -1,0 +1,164 @@
+// Cache hits of the local resource service beside Debian's nginx serving the same files: bytes
+// per second and latency with 16 connections, latency of a 10 KiB resource on one connection, and
+// the service's memory over rounds of 16 clients each loading the whole set.
+#include "BenchSupport.h"
+
+#include "support/GameClient.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace bench;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct LoadResult {
+    uint64_t bytes = 0;
+    uint64_t requests = 0;
+    uint64_t failures = 0;
+    std::vector<double> latenciesMs;
+    double seconds = 0;
+};
+
+using Clients = std::vector<std::unique_ptr<testing_support::GameClient>>;
+
+Clients ConnectClients(int port, int count) {
+    Clients clients;
+    for (int c = 0; c < count; ++c) {
+        auto game = std::make_unique<testing_support::GameClient>();
+        if (!game->Connect(port) || !game->SendHello() || !game->ReadGreeting())
+            std::fprintf(stderr, "client %d cannot connect\n", c);
+        clients.push_back(std::move(game));
+    }
+    return clients;
+}
+
+// Each client asks for the resources in turn, starting at its own offset, one request at a time,
+// until the time is up or it has asked for `perClient` resources.
+LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resources, double seconds,
+                          size_t perClient) {
+    LoadResult total;
+    std::mutex mutex;
+    auto begin = Clock::now();
+    auto deadline = begin + std::chrono::duration<double>(seconds);
+    std::vector<std::thread> threads;
+    for (size_t c = 0; c < clients.size(); ++c) {
+        threads.emplace_back([&, c] {
+            LoadResult mine;
+            testing_support::GameClient& game = *clients[c];
+            size_t index = c * resources.size() / clients.size();
+            for (size_t n = 0; n < perClient && Clock::now() < deadline; ++n) {
+                const Resource& resource = resources[(index + n) % resources.size()];
+                auto start = Clock::now();
+                bool sent = game.SendGetFile(static_cast<uint32_t>(n), 0, 0, "b", resource.path);
+                auto reply = sent ? game.ReadReply() : std::nullopt;
+                mine.latenciesMs.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                if (!reply || reply->status != 0 || reply->body.size() != resource.size) {
+                    ++mine.failures;
+                    if (!reply)
+                        break;
+                    continue;
+                }
+                mine.bytes += reply->body.size();
+                ++mine.requests;
+            }
+            std::lock_guard<std::mutex> guard(mutex);
+            total.bytes += mine.bytes;
+            total.requests += mine.requests;
+            total.failures += mine.failures;
+            total.latenciesMs.insert(total.latenciesMs.end(), mine.latenciesMs.begin(),
+                                     mine.latenciesMs.end());
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    total.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    return total;
+}
+
+void Print(const char* what, const LoadResult& result) {
+    std::printf("%-34s %8.1f MB/s %9.0f req/s  p50 %.3f ms  p99 %.3f ms  failures %llu\n", what,
+                static_cast<double>(result.bytes) / result.seconds / 1e6,
+                static_cast<double>(result.requests) / result.seconds, Percentile(result.latenciesMs, 0.5),
+                Percentile(result.latenciesMs, 0.99), static_cast<unsigned long long>(result.failures));
+}
+
+// wrk's summary lines: latency distribution and transfer rate.
+void PrintWrk(const char* what, const std::string& output) {
+    std::printf("%s (wrk):\n", what);
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.find("Latency") != std::string::npos || line.find("50%") != std::string::npos ||
+            line.find("99%") != std::string::npos || line.find("Requests/sec") != std::string::npos ||
+            line.find("Transfer/sec") != std::string::npos || line.find("requests in") != std::string::npos ||
+            line.find("Non-2xx") != std::string::npos)
+            std::printf("    %s\n", line.c_str());
+    }
+}
+
+std::string WrkPathsScript(const ResourceSet& set) {
+    std::string path = set.root + "/paths.lua";
+    std::ofstream script(path);
+    script << "local paths = {\n";
+    for (const Resource& resource : set.resources)
+        script << "  \"/" << resource.path << "\",\n";
+    script << "}\nlocal i = math.random(#paths)\n"
+           << "request = function()\n  i = i % #paths + 1\n  return wrk.format(\"GET\", paths[i])\nend\n";
+    return path;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    ResourceSet set = BuildResourceSet("/tmp/launcher-bench-resources");
+    std::printf("resource set: %zu files, %.1f MB\n\n", set.resources.size(),
+                static_cast<double>(set.TotalBytes()) / 1e6);
+    const std::vector<Resource> tenKiB = {{"ui/fixed10k.swf", 10 * 1024}};
+    const std::string nowhere = "http://127.0.0.1:1/";
+    {
+        ServicePeer service(set.CacheDir(), set.DictPath(), nowhere);
+        Clients sixteen = ConnectClients(service.port(), 16);
+        Print("service, 16 connections, hits", RunGameClients(sixteen, set.resources, seconds, SIZE_MAX));
+        Clients one = ConnectClients(service.port(), 1);
+        Print("service, 1 connection, 10 KiB hit", RunGameClients(one, tenKiB, seconds / 2, SIZE_MAX));
+    }
+    {
+        NginxPeer nginx(set.ContentDir());
+        std::string script = WrkPathsScript(set);
+        std::string url = nginx.BaseUrl();
+        url.pop_back();
+        char duration[32];
+        std::snprintf(duration, sizeof duration, "%ds", static_cast<int>(seconds));
+        PrintWrk("nginx, 16 connections", RunCommand("wrk -t2 -c16 -d" + std::string(duration) +
+                                                     " --latency -s " + script + " " + url));
+        std::snprintf(duration, sizeof duration, "%ds", static_cast<int>(seconds / 2));
+        PrintWrk("nginx, 1 connection, 10 KiB", RunCommand("wrk -t1 -c1 -d" + std::string(duration) +
+                                                           " --latency " + url + "/ui/fixed10k.swf"));
+    }
+    {
+        std::printf("\nservice memory, 16 clients loading the whole set between them per round:\n");
+        ServicePeer service(set.CacheDir(), set.DictPath(), nowhere);
+        ProcessReading idle = ReadProcess(service.pid());
+        std::printf("    before: rss %ld KiB\n", idle.rssKiB);
+        Clients clients = ConnectClients(service.port(), 16);
+        for (int round = 1; round <= 4; ++round) {
+            LoadResult result =
+                RunGameClients(clients, set.resources, 1e9, set.resources.size() / clients.size() + 1);
+            ProcessReading reading = ReadProcess(service.pid());
+            std::printf("    round %d: %.1f s, %llu failures, rss %ld KiB, peak rss %ld KiB\n", round,
+                        result.seconds, static_cast<unsigned long long>(result.failures), reading.rssKiB,
+                        reading.peakRssKiB);
+        }
+    }
+    return 0;
+}
