@@ -26,6 +26,9 @@ using testing_support::GameClient;
 
 namespace {
 
+// One malloc arena for every thread, so that mallinfo2 sees the service threads' heap as well.
+const int kOneArena = mallopt(M_ARENA_MAX, 1);
+
 class BenchServer : public CSessionServer {
 public:
     ~BenchServer() override { StopListening(); }
@@ -156,7 +159,7 @@ void Pipelined64x1000(benchmark::State& state) {
     state.counters["heap_peak_kib"] = kib(peak);
     state.counters["heap_growth_second_half_kib"] = kib(heapAfterRound.back()) - kib(heapAfterRound[half]);
 }
-BENCHMARK(Pipelined64x1000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Pipelined64x1000)->Iterations(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
