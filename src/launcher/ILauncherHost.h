@@ -17,6 +17,8 @@ public:
     virtual const package::LauncherSettings& Settings() const = 0;
     // Reads a package item; a missing one shows the package reader's own message box.
     virtual bool LoadPackageBytes(const std::string& itemName, std::vector<uint8_t>& bytes) const = 0;
+    // The same without a message: false when the package has no such item.
+    virtual bool ReadPackageItem(const std::string& itemName, std::vector<uint8_t>& bytes) const = 0;
     // The running program's file (the close question's caption falls back to its name).
     virtual std::string ProgramPath() const = 0;
 

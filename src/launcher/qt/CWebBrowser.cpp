@@ -1,0 +1,110 @@
+#include "launcher/qt/CWebBrowser.h"
+
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
+#include <QWebEngineUrlScheme>
+#include <QWebEngineUrlSchemeHandler>
+
+namespace {
+
+// The engine only accepts schemes registered before the application object exists, so this runs
+// while the program loads.
+bool RegisterClientScheme() {
+    if (!QWebEngineUrlScheme::schemeByName(CWebBrowser::kClientScheme).name().isEmpty())
+        return true;
+    QWebEngineUrlScheme scheme(CWebBrowser::kClientScheme);
+    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Path);
+    QWebEngineUrlScheme::registerScheme(scheme);
+    return true;
+}
+[[maybe_unused]] const bool kClientSchemeRegistered = RegisterClientScheme();
+
+// The addresses of the client scheme are requests to the launcher, not documents: a navigation
+// that gets this far (not a game start) loads nothing.
+class ClientSchemeHandler : public QWebEngineUrlSchemeHandler {
+public:
+    using QWebEngineUrlSchemeHandler::QWebEngineUrlSchemeHandler;
+    void requestStarted(QWebEngineUrlRequestJob* job) override {
+        job->fail(QWebEngineUrlRequestJob::RequestDenied);
+    }
+};
+
+QWebEngineProfile* BrowserProfile() {
+    QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
+    if (!profile->urlSchemeHandler(CWebBrowser::kClientScheme))
+        profile->installUrlSchemeHandler(CWebBrowser::kClientScheme, new ClientSchemeHandler(profile));
+    return profile;
+}
+
+} // namespace
+
+class CWebBrowserPage : public QWebEnginePage {
+public:
+    CWebBrowserPage(CWebBrowser* browser) : QWebEnginePage(BrowserProfile(), browser), m_browser(browser) {}
+
+    bool silent = false;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame)
+            return true;
+        bool cancel = false;
+        emit m_browser->BeforeNavigate2(url.toString(), &cancel);
+        return !cancel;
+    }
+    void javaScriptAlert(const QUrl& origin, const QString& text) override {
+        if (!silent)
+            QWebEnginePage::javaScriptAlert(origin, text);
+    }
+    bool javaScriptConfirm(const QUrl& origin, const QString& text) override {
+        return silent ? false : QWebEnginePage::javaScriptConfirm(origin, text);
+    }
+    bool javaScriptPrompt(const QUrl& origin, const QString& text, const QString& value,
+                          QString* result) override {
+        return silent ? false : QWebEnginePage::javaScriptPrompt(origin, text, value, result);
+    }
+    QStringList chooseFiles(FileSelectionMode mode, const QStringList& oldFiles,
+                            const QStringList& acceptedMimeTypes) override {
+        return silent ? QStringList() : QWebEnginePage::chooseFiles(mode, oldFiles, acceptedMimeTypes);
+    }
+    // No pop-ups and no new windows: a link aimed at another window goes nowhere.
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    CWebBrowser* m_browser;
+};
+
+CWebBrowser::CWebBrowser() : m_page(new CWebBrowserPage(this)) {
+    setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadFinished, this,
+            [this](bool) { emit DocumentComplete(m_page->url().toString()); });
+}
+
+CWebBrowser::~CWebBrowser() {
+    // The page goes before the view it belongs to.
+    setPage(nullptr);
+    delete m_page;
+}
+
+bool CWebBrowser::Create(const QString& windowName, bool visible, const QRect& rect, QWidget* parent,
+                         int controlId) {
+    m_controlId = controlId;
+    setParent(parent);
+    setWindowTitle(windowName);
+    setGeometry(rect);
+    setVisible(visible);
+    return true;
+}
+
+void CWebBrowser::Navigate(const std::string& address) {
+    load(QUrl(QString::fromStdString(address)));
+}
+
+void CWebBrowser::SetSilent(bool silent) {
+    m_page->silent = silent;
+}
+
+bool CWebBrowser::GetSilent() const {
+    return m_page->silent;
+}
