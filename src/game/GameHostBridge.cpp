@@ -140,6 +140,10 @@ void CGameHostBridge::CallGameScript(int code, const char* format, ...) {
         va_end(values);
         text = formatted;
     }
+    SendHostMessage(code, text);
+}
+
+void CGameHostBridge::SendHostMessage(int code, const char* text) {
     std::string message;
     try {
         message = BuildHostMessage(code, text);

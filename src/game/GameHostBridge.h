@@ -45,6 +45,8 @@ public:
     // ClientCallJs with the code and the comma-separated items of the formatted values (cut at 63
     // characters); no format sends the code alone.
     void CallGameScript(int code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // CallGameScript (0, parameters) without the format check: the text is never a format.
+    void SendInitGameParams(const std::string& parameters) { SendHostMessage(0, parameters.c_str()); }
 
     // Host notification 5: MAC address, public address and the from setting.
     void SendMachineIdentity();
@@ -62,6 +64,9 @@ public:
     bool GameReady() const { return m_gameReady; }
 
 private:
+    // Builds the host message of the code with its (formatted) item text and hands it to the control.
+    void SendHostMessage(int code, const char* text);
+
     IGameWindowActions& m_window;
     IGameHostSystem& m_system;
     GameBridgeSettings m_settings;

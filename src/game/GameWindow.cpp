@@ -32,8 +32,7 @@ void CGameWindow::FinishInitialisation() {
     m_initialised = true;
     m_states.MaximizeToWorkArea();
     m_states.LayoutChildren();
-    // Code 0 takes the game parameters verbatim; they are never used as a format.
-    m_bridge.CallGameScript(0, m_run.gameParameters.c_str());
+    m_bridge.SendInitGameParams(m_run.gameParameters);
 }
 
 bool CGameWindow::OnCommand(int id) {
