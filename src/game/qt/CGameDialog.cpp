@@ -94,6 +94,7 @@ CGameDialog::CGameDialog(const package::LauncherConfig& config, tagGameDialogSet
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint), m_config(config),
       m_setup(std::move(setup)), m_system(m_setup.ipEchoUrl) {
     setMouseTracking(true);
+    setWindowModality(Qt::ApplicationModal);
     const bool startAtBoot = game::ReadStartAtBoot(
         game::StartAtBootConfigPath(m_setup.currentFolder, platform::DesktopFolder(), platform::DataHome()));
     m_logic = std::make_unique<game::CGameWindow>(
@@ -125,6 +126,9 @@ bool CGameDialog::LoadPicture(const char* name, QImage& image) const {
 }
 
 bool CGameDialog::OnInitDialog() {
+    if (m_initAttempted)
+        return m_initialised;
+    m_initAttempted = true;
     const package::LauncherSettings& settings = m_config.Settings();
     const game::tagFrameSkin& skin = m_logic->FrameSkin();
     setWindowIcon(QApplication::windowIcon());
@@ -220,9 +224,7 @@ void CGameDialog::CreateGameButtons(const QImage& style) {
 }
 
 int CGameDialog::RunModal() {
-    if (!m_initialised)
-        OnInitDialog();
-    setWindowModality(Qt::ApplicationModal);
+    OnInitDialog();
     if (!m_logic->IsInTray())
         show();
     // An own loop rather than exec(): hiding the window (boss key, full screen) must not end it.

@@ -52,8 +52,8 @@ public:
     // Initialises the window and runs it until the game window ends; 1 (OK) when it was ended,
     // 0 when initialisation failed (the window then runs empty until closed).
     int RunModal();
-    // The initialisation alone (RunModal does it first). False when a picture, the control or a
-    // button could not be made; nothing after that step is set up.
+    // The initialisation alone (RunModal does it first), run once. False when a picture or the
+    // control could not be made; nothing after that step is set up.
     bool OnInitDialog();
 
     game::CGameWindow& Logic() { return *m_logic; }
@@ -136,6 +136,7 @@ private:
     std::unique_ptr<platform::CGlobalHotKey> m_bossKey;
     QEventLoop* m_loop = nullptr;
     int m_result = 0;
+    bool m_initAttempted = false;
     bool m_initialised = false;
     // Moving and sizing by hand where the window system cannot do it for us.
     skin::CDragMove m_drag;

@@ -172,6 +172,19 @@ TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
     EXPECT_TRUE(dialog->Logic().IsFullScreen());
 }
 
+TEST_F(GameDialogWidgetTest, DoubleClickInTheTitleStripTogglesMaximisedEvenOverAChild) {
+    ASSERT_TRUE(dialog->Logic().IsMaximised());
+    QTest::mouseDClick(dialog.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+    EXPECT_FALSE(dialog->Logic().IsMaximised());
+    QWidget* logo = dialog->childAt(QPoint(10, 8)); // the logo lies in the title strip
+    ASSERT_NE(logo, nullptr);
+    QTest::mouseDClick(logo, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    EXPECT_TRUE(dialog->Logic().IsMaximised());
+    // Below the title strip nothing happens.
+    QTest::mouseDClick(dialog.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
+    EXPECT_TRUE(dialog->Logic().IsMaximised());
+}
+
 TEST_F(GameDialogWidgetTest, HomeHidesToTheTrayAndTheBossKeyShowsAgain) {
     QTest::keyClick(dialog->flash, Qt::Key_Home);
     EXPECT_FALSE(dialog->isVisible());
