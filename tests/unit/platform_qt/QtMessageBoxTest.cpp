@@ -1,0 +1,76 @@
+#include "platform/qt/QtMessageBox.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::MessageButtons;
+using platform::MessageResult;
+
+// What the box showed, read while it runs.
+struct Seen {
+    QString text, caption;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+};
+
+// Shows the request through ShowMessage and, once the box is up, presses `press` in it.
+MessageResult ShowAndPress(const platform::MessageRequest& request, QMessageBox::StandardButton press,
+                           Seen& seen) {
+    platform::QtMessageBox implementation;
+    platform::SetMessageBox(&implementation);
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll.stop();
+        seen = {box->text(), box->windowTitle(), box->standardButtons(),
+                box->defaultButton() ? box->standardButton(box->defaultButton()) : QMessageBox::NoButton};
+        box->button(press)->click();
+    });
+    poll.start(10);
+    MessageResult result =
+        platform::ShowMessage(request.text, request.caption, request.buttons, request.defaultIsSecond);
+    platform::SetMessageBox(nullptr);
+    return result;
+}
+
+TEST(QtMessageBoxTest, TextsButtonsDefaultsAndAnswers) {
+    struct Case {
+        MessageButtons buttons;
+        bool defaultIsSecond;
+        QMessageBox::StandardButtons shown;
+        QMessageBox::StandardButton defaultButton, press;
+        MessageResult result;
+    };
+    const Case cases[] = {
+        {MessageButtons::Ok, false, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, MessageResult::Ok},
+        {MessageButtons::OkCancel, false, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok,
+         QMessageBox::Ok, MessageResult::Ok},
+        {MessageButtons::OkCancel, true, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel,
+         QMessageBox::Cancel, MessageResult::Cancel},
+        {MessageButtons::YesNo, false, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::No,
+         MessageResult::No},
+        {MessageButtons::YesNo, true, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::Yes,
+         MessageResult::Yes},
+    };
+    for (const Case& c : cases) {
+        Seen seen;
+        MessageResult result =
+            ShowAndPress({"读取图片失败", "启动失败", c.buttons, c.defaultIsSecond}, c.press, seen);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(seen.text, QString("读取图片失败"));
+        EXPECT_EQ(seen.caption, QString("启动失败"));
+        EXPECT_EQ(seen.buttons, c.shown);
+        EXPECT_EQ(seen.defaultButton, c.defaultButton);
+    }
+}
+
+} // namespace
