@@ -1,8 +1,12 @@
 #include "app/qt/QtWindowFactory.h"
 
 #include "app/LauncherApp.h"
+#include "app/LauncherWindowHost.h"
 #include "app/qt/PlaceholderWindow.h"
 #include "app/qt/QtLoadingWindow.h"
+#include "app/qt/WindowShownLog.h"
+#include "launcher/qt/CFlashDialog.h"
+#include "launcher/qt/CLauncherTranslucentDlg.h"
 #include "service/support/Log.h"
 
 namespace app {
@@ -14,15 +18,39 @@ std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp&) {
                                                "The game window is not part of this build yet.", "game");
 }
 
-std::unique_ptr<IModalWindow> CreateLauncherDialog(LauncherApp&, const std::vector<uint8_t>&) {
-    return std::make_unique<PlaceholderWindow>(
-        "Launcher window", "The launcher window is not part of this build yet.", "launcher");
+std::unique_ptr<IModalWindow> CreateLauncherDialog(LauncherApp& app, const std::vector<uint8_t>& picture) {
+    // A new pair of windows for every run; the face is decoded once.
+    class LauncherWindow : public IModalWindow {
+    public:
+        LauncherWindow(LauncherApp& app, const std::vector<uint8_t>& picture)
+            : host_(app), face_(QImage::fromData(picture.data(), static_cast<int>(picture.size()))) {}
+        int RunModal() override {
+            CLauncherTranslucentDlg dialog(host_, face_, nullptr);
+            LogWhenShown(dialog, "launcher");
+            return dialog.RunModal();
+        }
+
+    private:
+        LauncherWindowHost host_;
+        QImage face_;
+    };
+    return std::make_unique<LauncherWindow>(app, picture);
 }
 
-std::unique_ptr<IModalWindow> CreateFlashDialog(LauncherApp&) {
-    return std::make_unique<PlaceholderWindow>("Flash launcher window",
-                                               "The Flash launcher window is not part of this build yet.",
-                                               "flash launcher");
+std::unique_ptr<IModalWindow> CreateFlashDialog(LauncherApp& app) {
+    class FlashLauncherWindow : public IModalWindow {
+    public:
+        explicit FlashLauncherWindow(LauncherApp& app) : host_(app) {}
+        int RunModal() override {
+            CFlashDialog dialog(host_, nullptr);
+            LogWhenShown(dialog, "flash launcher");
+            return dialog.exec();
+        }
+
+    private:
+        LauncherWindowHost host_;
+    };
+    return std::make_unique<FlashLauncherWindow>(app);
 }
 
 } // namespace

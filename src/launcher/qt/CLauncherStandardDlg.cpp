@@ -6,6 +6,7 @@
 #include "launcher/LauncherLinks.h"
 #include "launcher/qt/CWebBrowserEx.h"
 #include "platform/MessageBox.h"
+#include "service/support/Log.h"
 #include "skin/qt/CAlphaFaceDialog.h"
 #include "skin/qt/CSkinButton.h"
 
@@ -154,7 +155,8 @@ void CLauncherStandardDlg::OnPaint(QPainter& painter) {
                      text);
 }
 
-void CLauncherStandardDlg::OnDocumentComplete() {
+void CLauncherStandardDlg::OnDocumentComplete(const QString& address) {
+    norlib::Log(norlib::LogLevelInfo, "launcher page loaded: %s", address.toUtf8().constData());
     if (++m_documentCount != 1)
         return;
     m_pageShown = true;

@@ -49,7 +49,7 @@ protected:
 
 private:
     bool BuildLinks();
-    void OnDocumentComplete();
+    void OnDocumentComplete(const QString& address);
     void OnBeforeNavigate2(const QString& address, bool* cancel);
     void StartGame(const std::string& startAddress);
     void Reload();

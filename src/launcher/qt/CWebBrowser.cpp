@@ -1,5 +1,6 @@
 #include "launcher/qt/CWebBrowser.h"
 
+#include <QRegularExpression>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestJob>
@@ -37,6 +38,31 @@ QWebEngineProfile* BrowserProfile() {
     return profile;
 }
 
+// The address the page navigates to. The engine hands addresses over as QUrl, which refuses the
+// game-start form "client://loadgame|http://..." ('|' and a second "//" in the authority) and
+// keeps only its pieces; the address is put together again from them, the refused authority
+// coming from the parser's report.
+QString NavigationAddress(const QUrl& url) {
+    if (url.isValid())
+        return url.toString();
+    static const QRegularExpression kRefusedPart(QStringLiteral("source was \"([^\"]*)\""));
+    const QRegularExpressionMatch refused = kRefusedPart.match(url.errorString());
+    if (!refused.hasMatch() || url.scheme().isEmpty())
+        return QString();
+    QString address =
+        url.scheme() + QStringLiteral("://") + QUrl::fromPercentEncoding(refused.captured(1).toUtf8());
+    const QString path = url.path(QUrl::FullyEncoded);
+    // An authority followed by "//" ended in the colon of a nested address ("...|http://").
+    if (path.startsWith(QStringLiteral("//")))
+        address += QLatin1Char(':');
+    address += path;
+    if (url.hasQuery())
+        address += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+    if (url.hasFragment())
+        address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+    return address;
+}
+
 } // namespace
 
 class CWebBrowserPage : public QWebEnginePage {
@@ -50,7 +76,7 @@ protected:
         if (!isMainFrame)
             return true;
         bool cancel = false;
-        emit m_browser->BeforeNavigate2(url.toString(), &cancel);
+        emit m_browser->BeforeNavigate2(NavigationAddress(url), &cancel);
         return !cancel;
     }
     void javaScriptAlert(const QUrl& origin, const QString& text) override {
