@@ -5,6 +5,7 @@
 #include "platform/UserFolders.h"
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/WindowScreenshots.h"
 #include "service/LogFileSink.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@ int main(int argc, char* argv[]) {
     // Qt takes its own options (such as -platform) out of argv here.
     QApplication application(argc, argv);
     InstallLogSinkFromEnvironment();
+    // Unattended runs (the demo under Xvfb) keep a picture of every window they pass through.
+    if (qEnvironmentVariableIsSet("LAUNCHER_SCREENSHOTS"))
+        platform::InstallWindowScreenshots(qEnvironmentVariable("LAUNCHER_SCREENSHOTS"));
     platform::QtMessageBox messageBox;
     platform::SetMessageBox(&messageBox);
     platform::SetQuitHandler(EndAllWindows);
