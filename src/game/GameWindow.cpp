@@ -80,8 +80,12 @@ bool CGameWindow::OnCommand(int id) {
 }
 
 void CGameWindow::HideToTray() {
-    m_view.ShowTrayIcon(package::CutUtf8Chars(m_settings.notityTitle, kTrayTipCharacters));
-    m_view.HideWindow();
+    // Without a way back from hiding, the window goes to the taskbar instead; restoring it from
+    // there leaves the hidden state as a tray click would.
+    if (m_view.ShowTrayIcon(package::CutUtf8Chars(m_settings.notityTitle, kTrayTipCharacters)))
+        m_view.HideWindow();
+    else
+        m_view.Minimise();
     m_inTray = true;
 }
 

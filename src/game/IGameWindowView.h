@@ -47,8 +47,10 @@ public:
     virtual void EndModal() = 0;
     virtual void StartTaskbarFlash() = 0;
     virtual void StopTaskbarFlash() = 0;
-    // Adds the tray icon with its tip; adding it again while it is there changes nothing.
-    virtual void ShowTrayIcon(const std::string& tip) = 0;
+    // Adds the tray icon with its tip; adding it again while it is there changes nothing. False
+    // when a hidden window could not be brought back: no notification area and no desktop-wide
+    // boss key.
+    virtual bool ShowTrayIcon(const std::string& tip) = 0;
     // Tracks a popup menu at the screen point; the chosen item's id, 0 for none.
     virtual int TrackMenu(const std::vector<tagMenuItem>& items, skin::tagPoint at) = 0;
     // Clears the HTTP cache of the web engine.

@@ -285,6 +285,8 @@ void CGameDialog::ShowFullScreen(const skin::tagRect& rect) {
 }
 
 void CGameDialog::ShowWindow() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
@@ -348,7 +350,7 @@ void CGameDialog::StopTaskbarFlash() {
     m_flashTimer.stop();
 }
 
-void CGameDialog::ShowTrayIcon(const std::string& tip) {
+bool CGameDialog::ShowTrayIcon(const std::string& tip) {
     if (!m_tray) {
         m_tray = new QSystemTrayIcon(windowIcon(), this);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -364,6 +366,7 @@ void CGameDialog::ShowTrayIcon(const std::string& tip) {
         m_tray->setToolTip(QString::fromStdString(tip));
     }
     m_tray->show();
+    return m_bossKey || QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 int CGameDialog::TrackMenu(const std::vector<game::tagMenuItem>& items, skin::tagPoint at) {

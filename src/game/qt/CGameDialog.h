@@ -88,7 +88,7 @@ public:
     void EndModal() override;
     void StartTaskbarFlash() override;
     void StopTaskbarFlash() override;
-    void ShowTrayIcon(const std::string& tip) override;
+    bool ShowTrayIcon(const std::string& tip) override;
     int TrackMenu(const std::vector<game::tagMenuItem>& items, skin::tagPoint at) override;
     void ClearHttpCache() override;
 

@@ -60,7 +60,10 @@ public:
     void EndModal() override { log.push_back("EndModal"); }
     void StartTaskbarFlash() override { log.push_back("StartTaskbarFlash"); }
     void StopTaskbarFlash() override { log.push_back("StopTaskbarFlash"); }
-    void ShowTrayIcon(const std::string& tip) override { log.push_back("ShowTrayIcon " + tip); }
+    bool ShowTrayIcon(const std::string& tip) override {
+        log.push_back("ShowTrayIcon " + tip);
+        return trayAvailable;
+    }
     int TrackMenu(const std::vector<game::tagMenuItem>& items, skin::tagPoint at) override {
         menus.push_back(items);
         menuPositions.push_back(at);
@@ -73,6 +76,7 @@ public:
     skin::tagRect window{0, 0, 640, 480};
     skin::tagRect control;
     bool windowVisible = true;
+    bool trayAvailable = true;
     bool fullScreen = false;
     bool logoVisible = true;
     std::vector<char> buttonVisible; // char: std::vector<bool> has no references

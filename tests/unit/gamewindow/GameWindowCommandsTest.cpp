@@ -161,6 +161,17 @@ TEST_F(GameWindowTest, BossKeyAndTrayClicksHideAndShow) {
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+TEST_F(GameWindowTest, WithoutAWayBackTheBossKeyMinimisesInstead) {
+    view.trayAvailable = false;
+    Create();
+    window->OnHotKey(kBossHotKeyId);
+    EXPECT_TRUE(view.windowVisible);
+    EXPECT_TRUE(window->IsInTray());
+    EXPECT_EQ(view.log.back(), "Minimise");
+    window->OnRestoreSystemCommand();
+    EXPECT_FALSE(window->IsInTray());
+}
+
 TEST_F(GameWindowTest, TaskbarFlashesOnlyWhenMinimisedByTheButton) {
     Create();
     const char* flash[] = {"9"};

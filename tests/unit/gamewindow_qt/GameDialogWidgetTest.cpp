@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 
@@ -185,12 +186,15 @@ TEST_F(GameDialogWidgetTest, DoubleClickInTheTitleStripTogglesMaximisedEvenOverA
     EXPECT_TRUE(dialog->Logic().IsMaximised());
 }
 
-TEST_F(GameDialogWidgetTest, HomeHidesToTheTrayAndTheBossKeyShowsAgain) {
+TEST_F(GameDialogWidgetTest, HomeHidesTheWindowAndTheBossKeyShowsItAgain) {
     QTest::keyClick(dialog->flash, Qt::Key_Home);
-    EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(dialog->Logic().IsInTray());
+    // Offscreen there is no notification area: the window goes to the taskbar instead of hiding.
+    EXPECT_TRUE(QSystemTrayIcon::isSystemTrayAvailable() ? !dialog->isVisible() : dialog->isMinimized());
     dialog->Logic().OnHotKey(game::kBossHotKeyId);
+    EXPECT_FALSE(dialog->Logic().IsInTray());
     EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isMinimized());
 }
 
 } // namespace
