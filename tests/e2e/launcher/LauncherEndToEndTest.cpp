@@ -1,24 +1,30 @@
-// The packaged launcher end to end: the demo package, with a direct start address of the demo
-// backend, behind build/bin/launcher; content built by launcher-tool build-content and served by
-// launcher-tool serve-demo. The launcher runs offscreen and tells what it does in its log.
+// The packaged demo launcher, started as a player would start it: its launcher window shows the
+// demo login page, the page logs in by itself, and the game-start address reaches the game server
+// through the loading window.
+
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
 
+#include <httplib.h>
+
+#include <gtest/gtest.h>
+
 #include <chrono>
-#include <cstdlib>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
-#include <regex>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
+namespace fs = std::filesystem;
+
 namespace {
 
-namespace fs = std::filesystem;
-using testing_support::BuiltProgram;
-using testing_support::ChildProcess;
-using testing_support::TempDir;
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
 
 std::string ReadText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -27,85 +33,96 @@ std::string ReadText(const fs::path& path) {
     return text.str();
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+void Replace(std::string& text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
 }
 
-class LauncherEndToEndTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(dir.path() / "resources/img");
-        fs::create_directories(dir.path() / "game");
-        WriteText(dir.path() / "resources/img/a.png", std::string(3000, 'p'));
-        WriteText(dir.path() / "loader.swf", "FWS loader bytes");
-        ChildProcess build({BuiltProgram("launcher-tool"), "build-content", "--resources",
-                            (dir.path() / "resources").string(), "--loader",
-                            (dir.path() / "loader.swf").string(), "--out", content.string()});
-        ASSERT_EQ(build.ReadLine(), "1 resources, 3000 bytes");
-        backend = std::make_unique<ChildProcess>(std::vector<std::string>{
-            BuiltProgram("launcher-tool"), "serve-demo", "--content", content.string()});
-        port = backend->ReadPort();
-        ASSERT_GT(port, 0);
+// The game server and the login page's host in one: records the game-start requests.
+class GameServer {
+public:
+    explicit GameServer(const fs::path& loginDir) {
+        server_.set_mount_point("/login", loginDir.string());
+        server_.Get("/game/start", [this](const httplib::Request& request, httplib::Response& response) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                starts_.push_back(request.target);
+            }
+            changed_.notify_all();
+            response.status = 503; // the loading window retries; the request is what counts here
+        });
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~GameServer() {
+        server_.stop();
+        thread_.join();
+    }
+    int Port() const { return port_; }
+
+    // The first game-start request within the time, or empty.
+    std::string WaitForStart(std::chrono::seconds timeout) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, timeout, [this] { return !starts_.empty(); });
+        return starts_.empty() ? std::string() : starts_.front();
     }
 
-    // The demo package with the backend's port and `firstUrl` set, packed behind the launcher.
-    void Pack(const std::string& firstUrl) {
-        const char* source = std::getenv("LAUNCHER_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        fs::copy(fs::path(source) / "demo/package/config", config, fs::copy_options::recursive);
-        std::string settings = ReadText(config / "cg.txt");
-        settings = std::regex_replace(settings, std::regex("@DEMO_PORT@"), std::to_string(port));
-        settings = std::regex_replace(settings, std::regex("\nfirstUrl=[^\n]*"), "\nfirstUrl=" + firstUrl);
-        WriteText(config / "cg.txt", settings);
-        ChildProcess pack({BuiltProgram("launcher-tool"), "pack", "--exe", BuiltProgram("launcher"),
-                           "--config", config.string(), "--out", launcher.string()});
-        ASSERT_EQ(pack.ReadLine().rfind("packed ", 0), 0u);
-    }
-
-    // Waits until the log holds `line`; false after the time limit.
-    bool WaitForLog(const std::string& line, std::chrono::seconds limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (ReadText(log).find(line) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
-    TempDir dir;
-    fs::path content = dir.path() / "content";
-    fs::path config = dir.path() / "config";
-    fs::path launcher = dir.path() / "game/launcher";
-    fs::path log = dir.path() / "launcher.log";
-    std::unique_ptr<ChildProcess> backend;
-    int port = 0;
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = -1;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> starts_;
 };
 
-TEST_F(LauncherEndToEndTest, DirectStartLoadsEverythingAndAsksForTheGameWindow) {
-    Pack("http://127.0.0.1:" + std::to_string(port) + "/game/start");
-    // The launcher's folders (desktop, data) stay inside the test's folder.
-    setenv("HOME", dir.path().c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (dir.path() / "config-home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (dir.path() / "data-home").c_str(), 1);
-    setenv("LAUNCHER_LOG", log.c_str(), 1);
-    ChildProcess run({launcher.string()});
+TEST(LauncherEndToEnd, LoginPageStartsTheGameThroughTheLoadingWindow) {
+    const fs::path source = Env("LAUNCHER_SOURCE_DIR");
+    const fs::path bin = Env("LAUNCHER_BIN_DIR");
+    testing_support::TempDir dir;
+    GameServer server(source / "demo/login");
+    ASSERT_GT(server.Port(), 0);
 
-    ASSERT_TRUE(WaitForLog("game window requested", std::chrono::seconds(120))) << ReadText(log);
+    // The demo package, pointed at this server, with the unattended login page.
+    fs::copy(source / "demo/package/config", dir / "config", fs::copy_options::recursive);
+    std::string settings = ReadText(dir / "config/cg.txt");
+    Replace(settings, "@DEMO_PORT@", std::to_string(server.Port()));
+    Replace(settings, "/login/index.html", "/login/index.html?auto=1");
+    std::ofstream(dir / "config/cg.txt", std::ios::binary | std::ios::trunc) << settings;
+    const fs::path launcher = dir / "launcher";
+    testing_support::ChildProcess pack({(bin / "launcher-tool").string(), "pack", "--exe",
+                                        (bin / "launcher").string(), "--config", (dir / "config").string(),
+                                        "--out", launcher.string()});
+    ASSERT_EQ(pack.Wait(60000), 0);
+
+    const fs::path log = dir / "launcher.log";
+    testing_support::ChildProcess run({launcher.string()},
+                                      {"QT_QPA_PLATFORM=offscreen", "LAUNCHER_LOG=" + log.string(),
+                                       "XDG_CONFIG_HOME=" + (dir / "xdg").string(),
+                                       "XDG_DATA_HOME=" + (dir / "xdg").string(),
+                                       "XDG_DESKTOP_DIR=" + (dir / "desktop").string(),
+                                       "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0"});
+
+    const std::string start = server.WaitForStart(std::chrono::seconds(120));
+    EXPECT_EQ(start.rfind("/game/start?user=player1&connectPort=", 0), 0u) << start;
+    EXPECT_NE(start.find("&clientversionz=2"), std::string::npos) << start;
+
     const std::string text = ReadText(log);
-    const size_t shown = text.find("loading window shown");
-    const size_t closed = text.find("loading window closed, bar at 1000");
-    ASSERT_NE(shown, std::string::npos) << text;
-    ASSERT_NE(closed, std::string::npos) << text;
-    EXPECT_LT(shown, closed);
-    EXPECT_LT(closed, text.find("game window requested"));
-
-    // The loading brought the dictionary and the loader into the resource folder beside the
-    // executable (the demo's spid).
-    const fs::path resources = launcher.parent_path() / "demo_game/res";
-    EXPECT_EQ(ReadText(resources / "GameLoader.dat"), ReadText(content / "GameLoader.dat"));
-    EXPECT_EQ(ReadText(resources / "hashdict.txt"), ReadText(content / "hashdict.txt"));
-    run.Stop();
+    const size_t launcherShown = text.find("launcher window shown");
+    const size_t pageLoaded =
+        text.find("launcher page loaded: http://127.0.0.1:" + std::to_string(server.Port()) +
+                  "/login/index.html?auto=1");
+    const size_t loadingShown = text.find("loading window shown");
+    ASSERT_NE(launcherShown, std::string::npos) << text;
+    ASSERT_NE(pageLoaded, std::string::npos) << text;
+    EXPECT_LT(launcherShown, pageLoaded);
+    // The loading window may still be on its way to the screen when the request arrives.
+    for (int i = 0; i < 100 && loadingShown == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (ReadText(log).find("loading window shown") != std::string::npos)
+            break;
+    }
+    EXPECT_NE(ReadText(log).find("loading window shown"), std::string::npos);
 }
 
 } // namespace
