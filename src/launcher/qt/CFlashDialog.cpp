@@ -111,33 +111,30 @@ void CFlashDialog::OnCommand(int commandId) {
         accept();
 }
 
+// Sees every event of the application: only mouse events, which reach fully built widgets, are
+// looked at further.
 bool CFlashDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
+    const QEvent::Type type = event->type();
+    const bool mouse = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+                       type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ||
+                       type == QEvent::ContextMenu;
+    if (!mouse || !watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != this)
         return QDialog::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
-        if (button == Qt::RightButton)
-            return true;
-        if (button == Qt::LeftButton)
-            m_leftButtonDown = true;
-        break;
-    }
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
-            m_leftButtonDown = false;
-        break;
-    case QEvent::ContextMenu:
+    if (type == QEvent::ContextMenu)
         return true;
-    case QEvent::MouseMove:
-        if (m_leftButtonDown)
-            return true;
-        break;
-    default:
-        break;
+    if (type == QEvent::MouseMove)
+        return m_leftButtonDown;
+    const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+    if (type == QEvent::MouseButtonRelease) {
+        if (button == Qt::LeftButton)
+            m_leftButtonDown = false;
+        return false;
     }
-    return QDialog::eventFilter(watched, event);
+    if (button == Qt::RightButton)
+        return true;
+    if (button == Qt::LeftButton)
+        m_leftButtonDown = true;
+    return false;
 }
 
 void CFlashDialog::keyPressEvent(QKeyEvent* event) {
