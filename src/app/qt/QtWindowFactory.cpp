@@ -2,20 +2,42 @@
 
 #include "app/LauncherApp.h"
 #include "app/LauncherWindowHost.h"
-#include "app/qt/PlaceholderWindow.h"
+#include "game/qt/CGameDialog.h"
 #include "app/qt/QtLoadingWindow.h"
 #include "app/qt/WindowShownLog.h"
 #include "launcher/qt/CFlashDialog.h"
 #include "launcher/qt/CLauncherTranslucentDlg.h"
 #include "service/support/Log.h"
 
+#include <filesystem>
+
 namespace app {
 
 namespace {
 
-std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp&) {
-    return std::make_unique<PlaceholderWindow>("Game window",
-                                               "The game window is not part of this build yet.", "game");
+std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app) {
+    // The window is built when it runs: the loading has set the game parameters and the port by then.
+    class GameWindow : public IModalWindow {
+    public:
+        explicit GameWindow(LauncherApp& app) : app_(app) {}
+        int RunModal() override {
+            tagGameDialogSetup setup;
+            setup.localResourceDirectory = app_.GetLocalResourceDirectory();
+            setup.gameParameters = app_.GetGameParameters();
+            setup.boundPort = app_.GetBoundPort();
+            setup.ipEchoUrl = app_.Settings().ipEchoUrl;
+            setup.executablePath = app_.GetExecutablePath();
+            std::error_code ignored;
+            setup.currentFolder = std::filesystem::current_path(ignored).string();
+            CGameDialog dialog(app_.Config(), setup, nullptr);
+            LogWhenShown(dialog, "game");
+            return dialog.RunModal();
+        }
+
+    private:
+        LauncherApp& app_;
+    };
+    return std::make_unique<GameWindow>(app);
 }
 
 std::unique_ptr<IModalWindow> CreateLauncherDialog(LauncherApp& app, const std::vector<uint8_t>& picture) {
