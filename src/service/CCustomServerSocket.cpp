@@ -18,7 +18,10 @@ using norlib::sync::lock::CLockGuard;
 namespace {
 
 constexpr int kAcceptWaitMs = 3000;
-constexpr int kClientBufferBytes = 32768;
+// Kernel buffers of accepted connections. Windows sizes them at 32 KiB; on Linux a buffer that
+// small stalls every send window on loopback for the peer's delayed acknowledgement (40 ms), so
+// large files crawl. The kernel caps the value at its own maximum.
+constexpr int kClientBufferBytes = 1 << 20;
 constexpr size_t kNameUnits = 255;
 
 void SleepMs(int ms) {
