@@ -5,9 +5,11 @@
   var form = document.getElementById("login");
   var user = document.getElementById("user");
   var status = document.getElementById("status");
+  // index.html?auto=1: an unattended run; the demo game then plays by itself and ends.
+  var auto = /[?&]auto=1(&|$)/.test(location.search);
 
   function startAddress(name) {
-    return "http://" + location.host + "/game/start?user=" + encodeURIComponent(name);
+    return "http://" + location.host + "/game/start?user=" + encodeURIComponent(name) + (auto ? "&demoAuto=1" : "");
   }
 
   form.addEventListener("submit", function (event) {
@@ -21,8 +23,8 @@
     location.href = "client://loadgame|" + startAddress(name);
   });
 
-  // index.html?auto=1: unattended runs log in by themselves after a moment.
-  if (/[?&]auto=1(&|$)/.test(location.search)) {
+  // Unattended runs log in by themselves after a moment.
+  if (auto) {
     status.textContent = "自动登录...";
     setTimeout(function () { form.requestSubmit(); }, 1500);
   }
