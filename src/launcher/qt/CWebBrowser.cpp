@@ -44,7 +44,7 @@ QWebEngineProfile* BrowserProfile() {
 // coming from the parser's report.
 QString NavigationAddress(const QUrl& url) {
     if (url.isValid())
-        return url.toString();
+        return url.toString(QUrl::FullyEncoded);
     static const QRegularExpression kRefusedPart(QStringLiteral("source was \"([^\"]*)\""));
     const QRegularExpressionMatch refused = kRefusedPart.match(url.errorString());
     if (!refused.hasMatch() || url.scheme().isEmpty())
@@ -72,9 +72,8 @@ public:
     bool silent = false;
 
 protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
-        if (!isMainFrame)
-            return true;
+    // Every frame's navigations are reported, as the page may start the game from a frame.
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
         bool cancel = false;
         emit m_browser->BeforeNavigate2(NavigationAddress(url), &cancel);
         return !cancel;

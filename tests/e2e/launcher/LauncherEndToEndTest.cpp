@@ -104,7 +104,8 @@ TEST(LauncherEndToEnd, LoginPageStartsTheGameThroughTheLoadingWindow) {
                                        "ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0"});
 
     const std::string start = server.WaitForStart(std::chrono::seconds(120));
-    EXPECT_EQ(start.rfind("/game/start?user=player1&connectPort=", 0), 0u) << start;
+    EXPECT_EQ(start.rfind("/game/start?user=player1&", 0), 0u) << start;
+    EXPECT_NE(start.find("&connectPort="), std::string::npos) << start;
     EXPECT_NE(start.find("&clientversionz=2"), std::string::npos) << start;
 
     const std::string text = ReadText(log);

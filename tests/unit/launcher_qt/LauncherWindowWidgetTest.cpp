@@ -241,12 +241,16 @@ TEST_F(LauncherWindowTest, EnterAndEscapeGoToTheFocusedControlFKeysAndModifiedKe
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(companion->isVisible());
 
-    // F5 reloads the page area with its start page; the key goes no further.
-    QSignalSpy loads(companion->HtmlAreas()[0], &QWebEngineView::loadStarted);
+    // F5 takes the page area back to its start page; the key goes no further.
+    CWebBrowserEx* area = companion->HtmlAreas()[0];
+    const QUrl startPage(QString::fromStdString(host.settings.links[1].url));
+    area->Navigate(DataPage("<p>elsewhere</p>"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return area->url() != startPage && area->url().scheme() == "data"; }, 60000));
     const int before = counter.presses;
     QTest::keyClick(field, Qt::Key_F5);
     EXPECT_EQ(counter.presses, before);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return loads.count() > 0; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return area->url() == startPage; }, 60000));
 }
 
 TEST_F(LauncherWindowTest, CloseButtonAsksFirstAndCancelLeavesEverything) {
