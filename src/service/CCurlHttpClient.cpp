@@ -72,7 +72,10 @@ void CCurlHttpClient::Release() {
 
 bool CCurlHttpClient::EnterRunning(Worker& worker) {
     int expected = 0;
-    return worker.running.compare_exchange_strong(expected, 1);
+    if (!worker.running.compare_exchange_strong(expected, 1))
+        return false;
+    worker.started.Set();
+    return true;
 }
 
 bool CCurlHttpClient::Start() {
@@ -83,8 +86,7 @@ bool CCurlHttpClient::Start() {
     transferWorker_.thread = std::thread(&CCurlHttpClient::TransferThreadRoutine, this);
     writerWorker_.thread = std::thread(&CCurlHttpClient::FileWriterThreadRoutine, this);
     for (Worker* worker : {&transferWorker_, &writerWorker_}) {
-        if (worker->running.load() == 0)
-            worker->event.Wait(5000);
+        worker->started.Wait(5000);
     }
     transferWorker_.event.Reset();
     writerWorker_.event.Reset();

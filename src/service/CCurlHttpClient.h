@@ -54,6 +54,8 @@ private:
     struct Worker {
         std::atomic<int> running{0};
         CManualResetEvent event;
+        // Set once the thread runs; apart from the work event, which the file writer resets.
+        CManualResetEvent started;
         std::thread thread;
     };
 
