@@ -1,4 +1,5 @@
 #include "BenchSupport.h"
+#include "support/FreePort.h"
 
 #include "service/CacheMask.h"
 #include "service/CheckValue.h"
@@ -240,18 +241,6 @@ std::string RunCommand(const std::string& command) {
         output.append(buffer, got);
     pclose(pipe);
     return output;
-}
-
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
 }
 
 double Percentile(std::vector<double> values, double fraction) {

@@ -8,6 +8,8 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "support/FreePort.h"
+
 namespace bench {
 
 struct Resource {
@@ -80,7 +82,7 @@ ProcessReading ReadProcess(pid_t pid);
 // Runs a shell command and returns its standard output.
 std::string RunCommand(const std::string& command);
 
-int FreePort();
+using testing_support::FreePort;
 double Percentile(std::vector<double> values, double fraction);
 std::string ToolPath();
 

@@ -7,6 +7,7 @@
 #include "service/CFileService.h"
 #include "skin/CProgressModel.h"
 #include "support/ChildProcess.h"
+#include "support/FreePort.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 #include "unit/package/PackageFixtures.h"
@@ -27,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ChildProcess;
+using testing_support::FreePort;
 using testing_support::TempDir;
 
 struct RecordingView : loading::IUpdateDlgView {
@@ -117,19 +119,6 @@ struct Windows : app::IWindowFactory {
         return CreateLauncherWindow(app, {});
     }
 };
-
-// A port that nothing listens on right now (the kernel's pick, released at once).
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 class LoadingFlowTest : public ::testing::Test {
 protected:

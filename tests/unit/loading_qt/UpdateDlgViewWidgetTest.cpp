@@ -5,6 +5,7 @@
 #include "service/CFileService.h"
 #include "skin/qt/CSkinButton.h"
 #include "skin/qt/CSkinProgressBar.h"
+#include "support/FreePort.h"
 #include "support/RecordingMessageBox.h"
 
 #include "LoadingPackage.h"
@@ -53,18 +54,7 @@ struct RecordingHost : loading::ILoadingHost {
     int newLaunchers = 0;
 };
 
-// A port nothing listens on right now.
-int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
+using testing_support::FreePort;
 
 class UpdateDlgViewTest : public ::testing::Test {
 protected:

@@ -1,4 +1,4 @@
-// One QApplication for all widget tests of this binary.
+// One QApplication for all widget tests of a test program; listed in the SOURCES of each.
 
 #include <QApplication>
 
@@ -10,7 +10,7 @@ class QtTestApplication : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "unit_gamewindow_qt";
+        static char name[] = "widget_test";
         static char* argv[] = {name, nullptr};
         m_app = new QApplication(argc, argv);
     }
