@@ -70,7 +70,7 @@ protected:
 
     // exe followed by the archive the shell command writes into archive.zip (run inside dir).
     fs::path Append(const std::string& name, const std::string& makeArchive) const {
-        Result made = RunShell("cd " + Quote(dir.Path()) + " && " + makeArchive + " 2>&1");
+        Result made = RunShell("cd " + Quote(dir.path()) + " && " + makeArchive + " 2>&1");
         EXPECT_EQ(made.exitCode, 0) << made.output;
         fs::path out = dir / name;
         WriteBytes(out, Concat(ReadBytes(dir / "exe"), ReadBytes(dir / "archive.zip")));

@@ -24,12 +24,12 @@ TEST(FileHelpersTest, DirectoryOfCutsAtTheLastSeparator) {
 
 TEST(FileHelpersTest, CreateDirectoryPathCreatesEveryMissingFolder) {
     TempDir dir;
-    std::string base = dir.Path().string();
+    std::string base = dir.path().string();
     EXPECT_TRUE(package::CreateDirectoryPath(base + "/one\\two/three"));
-    EXPECT_TRUE(fs::is_directory(dir.Path() / "one" / "two" / "three"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "one" / "two" / "three"));
     EXPECT_TRUE(package::CreateDirectoryPath(base + "/one/two/three/")); // all there already
     EXPECT_TRUE(package::CreateDirectoryPath(base + "//double//separators\\\\here"));
-    EXPECT_TRUE(fs::is_directory(dir.Path() / "double" / "separators" / "here"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "double" / "separators" / "here"));
 }
 
 TEST(FileHelpersTest, CreateDirectoryPathFailsOnAFileInTheWay) {
@@ -37,14 +37,14 @@ TEST(FileHelpersTest, CreateDirectoryPathFailsOnAFileInTheWay) {
     package_fixtures::WriteBytes(dir / "file", {1});
     EXPECT_FALSE(package::CreateDirectoryPath((dir / "file").string() + "/two/three"));
     EXPECT_FALSE(fs::exists(dir / "file" / "two"));
-    EXPECT_FALSE(package::CreateDirectoryPath(dir.Path().string() + "/" + std::string(5000, 'n')));
+    EXPECT_FALSE(package::CreateDirectoryPath(dir.path().string() + "/" + std::string(5000, 'n')));
 }
 
 TEST(FileHelpersTest, FileExistsForFilesAndFolders) {
     TempDir dir;
     package_fixtures::WriteBytes(dir / "file", {1});
     EXPECT_TRUE(package::FileExists((dir / "file").string()));
-    EXPECT_TRUE(package::FileExists(dir.Path().string()));
+    EXPECT_TRUE(package::FileExists(dir.path().string()));
     EXPECT_FALSE(package::FileExists((dir / "missing").string()));
 }
 

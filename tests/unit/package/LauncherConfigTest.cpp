@@ -86,7 +86,7 @@ TEST_F(LauncherConfigTest, OpeningFailuresShowTheirMessage) {
 
 TEST_F(LauncherConfigTest, UnopenableFileFailsSilently) {
     EXPECT_FALSE(config.OpenPackage((dir / "missing").string()));
-    EXPECT_FALSE(config.OpenPackage(dir.Path().string())); // a folder
+    EXPECT_FALSE(config.OpenPackage(dir.path().string())); // a folder
     EXPECT_EQ(Shown(), "");
 }
 
