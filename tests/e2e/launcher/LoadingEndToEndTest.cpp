@@ -1,0 +1,111 @@
+// The packaged launcher started straight into the game flow: the demo package, with a direct start address of
+// the demo backend, behind build/bin/launcher; content built by launcher-tool build-content and served by
+// launcher-tool serve-demo. The launcher runs offscreen and tells what it does in its log.
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::TempDir;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+class LoadingEndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir.path() / "resources/img");
+        fs::create_directories(dir.path() / "game");
+        WriteText(dir.path() / "resources/img/a.png", std::string(3000, 'p'));
+        WriteText(dir.path() / "loader.swf", "FWS loader bytes");
+        ChildProcess build({BuiltProgram("launcher-tool"), "build-content", "--resources",
+                            (dir.path() / "resources").string(), "--loader",
+                            (dir.path() / "loader.swf").string(), "--out", content.string()});
+        ASSERT_EQ(build.ReadLine(), "1 resources, 3000 bytes");
+        backend = std::make_unique<ChildProcess>(std::vector<std::string>{
+            BuiltProgram("launcher-tool"), "serve-demo", "--content", content.string()});
+        port = backend->ReadPort();
+        ASSERT_GT(port, 0);
+    }
+
+    // The demo package with the backend's port and `firstUrl` set, packed behind the launcher.
+    void Pack(const std::string& firstUrl) {
+        const char* source = std::getenv("LAUNCHER_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        fs::copy(fs::path(source) / "demo/package/config", config, fs::copy_options::recursive);
+        std::string settings = ReadText(config / "cg.txt");
+        settings = std::regex_replace(settings, std::regex("@DEMO_PORT@"), std::to_string(port));
+        settings = std::regex_replace(settings, std::regex("\nfirstUrl=[^\n]*"), "\nfirstUrl=" + firstUrl);
+        WriteText(config / "cg.txt", settings);
+        ChildProcess pack({BuiltProgram("launcher-tool"), "pack", "--exe", BuiltProgram("launcher"),
+                           "--config", config.string(), "--out", launcher.string()});
+        ASSERT_EQ(pack.ReadLine().rfind("packed ", 0), 0u);
+    }
+
+    // Waits until the log holds `line`; false after the time limit.
+    bool WaitForLog(const std::string& line, std::chrono::seconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (ReadText(log).find(line) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    TempDir dir;
+    fs::path content = dir.path() / "content";
+    fs::path config = dir.path() / "config";
+    fs::path launcher = dir.path() / "game/launcher";
+    fs::path log = dir.path() / "launcher.log";
+    std::unique_ptr<ChildProcess> backend;
+    int port = 0;
+};
+
+TEST_F(LoadingEndToEndTest, DirectStartLoadsEverythingAndAsksForTheGameWindow) {
+    Pack("http://127.0.0.1:" + std::to_string(port) + "/game/start");
+    // The launcher's folders (desktop, data) stay inside the test's folder.
+    setenv("HOME", dir.path().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir.path() / "config-home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir.path() / "data-home").c_str(), 1);
+    setenv("LAUNCHER_LOG", log.c_str(), 1);
+    ChildProcess run({launcher.string()});
+
+    ASSERT_TRUE(WaitForLog("game window requested", std::chrono::seconds(120))) << ReadText(log);
+    const std::string text = ReadText(log);
+    const size_t shown = text.find("loading window shown");
+    const size_t closed = text.find("loading window closed, bar at 1000");
+    ASSERT_NE(shown, std::string::npos) << text;
+    ASSERT_NE(closed, std::string::npos) << text;
+    EXPECT_LT(shown, closed);
+    EXPECT_LT(closed, text.find("game window requested"));
+
+    // The loading brought the dictionary and the loader into the resource folder beside the
+    // executable (the demo's spid).
+    const fs::path resources = launcher.parent_path() / "demo_game/res";
+    EXPECT_EQ(ReadText(resources / "GameLoader.dat"), ReadText(content / "GameLoader.dat"));
+    EXPECT_EQ(ReadText(resources / "hashdict.txt"), ReadText(content / "hashdict.txt"));
+    run.Stop();
+}
+
+} // namespace
