@@ -1,0 +1,89 @@
+// The whole product as a player meets it, unattended: the packaged demo launcher shows its login
+// page, the page logs in by itself, the loading window brings the game up to date from
+// serve-demo, the game window plays the encrypted demo game, which loads its resources through the
+// local resource service and ends itself.
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+int RunTool(const std::vector<std::string>& argv) {
+    ChildProcess process(argv);
+    return process.Wait(60000);
+}
+
+TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
+    const fs::path source = std::getenv("LAUNCHER_SOURCE_DIR");
+    const std::string tool = BuiltProgram("launcher-tool");
+    testing_support::TempDir dir;
+
+    // The demo content: generated resources and the demo game encrypted with the package's key.
+    std::string settings = ReadText(source / "demo/package/config/cg.txt");
+    std::smatch key;
+    ASSERT_TRUE(std::regex_search(settings, key, std::regex("\naesKey=([^\r\n]+)")));
+    ASSERT_EQ(RunTool({"/usr/bin/python3", (source / "demo/tools/make_content.py").string(),
+                       (dir / "resources").string()}),
+              0);
+    ASSERT_EQ(RunTool({tool, "encrypt-frame", "--key", key[1].str(), "--in", DEMO_GAME_SWF, "--out",
+                       (dir / "GameLoader.dat").string()}),
+              0);
+    ASSERT_EQ(RunTool({tool, "build-content", "--resources", (dir / "resources").string(), "--loader",
+                       (dir / "GameLoader.dat").string(), "--out", (dir / "content").string()}),
+              0);
+    ChildProcess backend({tool, "serve-demo", "--content", (dir / "content").string(), "--login",
+                          (source / "demo/login").string()});
+    const int port = backend.ReadPort();
+    ASSERT_GT(port, 0);
+
+    // The demo package pointed at the backend, with the unattended login page.
+    fs::copy(source / "demo/package/config", dir / "config", fs::copy_options::recursive);
+    settings = std::regex_replace(settings, std::regex("@DEMO_PORT@"), std::to_string(port));
+    settings = std::regex_replace(settings, std::regex("/login/index\\.html"), "/login/index.html?auto=1");
+    std::ofstream(dir / "config/cg.txt", std::ios::binary | std::ios::trunc) << settings;
+    ASSERT_EQ(RunTool({tool, "pack", "--exe", BuiltProgram("launcher"), "--config", (dir / "config").string(),
+                       "--out", (dir / "launcher").string()}),
+              0);
+
+    const fs::path log = dir / "launcher.log";
+    ChildProcess launcher({(dir / "launcher").string()},
+                          {"LAUNCHER_LOG=" + log.string(), "HOME=" + dir.path().string(),
+                           "XDG_CONFIG_HOME=" + (dir / "xdg-config").string(),
+                           "XDG_DATA_HOME=" + (dir / "xdg-data").string()});
+    EXPECT_EQ(launcher.Wait(240000), 0) << ReadText(log);
+
+    const std::string text = ReadText(log);
+    const size_t launcherShown = text.find("launcher window shown");
+    const size_t loadingShown = text.find("loading window shown");
+    const size_t gameShown = text.find("game window shown");
+    ASSERT_NE(launcherShown, std::string::npos) << text;
+    ASSERT_NE(loadingShown, std::string::npos) << text;
+    ASSERT_NE(gameShown, std::string::npos) << text;
+    EXPECT_LT(launcherShown, loadingShown);
+    EXPECT_LT(loadingShown, gameShown);
+    // The game's resources came through the resource service and are cached for the next time.
+    for (const char* resource :
+         {"pictures/banner.png", "pictures/hero.png", "texts/welcome.txt", "movies/spinner.swf"}) {
+        const fs::path cached = dir / "demo_game/res" / resource;
+        ASSERT_TRUE(fs::exists(cached)) << resource;
+        EXPECT_EQ(fs::file_size(cached), fs::file_size(dir / "resources" / resource)) << resource;
+    }
+}
+
+} // namespace
