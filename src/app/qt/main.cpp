@@ -9,22 +9,15 @@
 #include "service/LogFileSink.h"
 
 #include <QApplication>
-#include <QDialog>
 
 namespace {
 
-// Ends every window that runs modally and every event loop; windows asked for afterwards do not
-// open. The request may come from the service's thread, so the work is done on the main thread.
+// Ends every window that runs modally: every running event loop ends, and loops started later
+// (windows, message boxes) return at once. The windows' own close handling does not run, so no
+// question is asked on the way out. The request may come from the service's thread, so the work
+// is done on the main thread.
 void EndAllWindows() {
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
-                    dialog->reject();
-            QCoreApplication::exit(0);
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace
