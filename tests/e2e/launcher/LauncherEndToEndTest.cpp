@@ -4,6 +4,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TextFile.h"
 
 #include <httplib.h>
 
@@ -18,19 +19,13 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using testing_support::ReadText;
 
 namespace {
 
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 void Replace(std::string& text, const std::string& from, const std::string& to) {

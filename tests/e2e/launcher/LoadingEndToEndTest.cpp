@@ -3,6 +3,7 @@
 // launcher-tool serve-demo. The launcher runs offscreen and tells what it does in its log.
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TextFile.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -18,18 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
+using testing_support::ReadText;
 using testing_support::TempDir;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using testing_support::WriteText;
 
 class LoadingEndToEndTest : public ::testing::Test {
 protected:

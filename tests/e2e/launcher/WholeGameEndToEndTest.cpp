@@ -4,6 +4,7 @@
 // local resource service and ends itself.
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TextFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,13 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::ReadText;
 
 int RunTool(const std::vector<std::string>& argv) {
     ChildProcess process(argv);

@@ -4,6 +4,7 @@
 #include "loading/UpdateSignature.h"
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/TextFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -17,17 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+using testing_support::ReadText;
+using testing_support::WriteText;
 
 // The demo settings with the given keys of [global] replaced (or added).
 std::string Settings(const std::string& demo, const std::map<std::string, std::string>& keys) {

@@ -1,6 +1,7 @@
 #include "loading/UpdateScript.h"
 
 #include "support/TempDir.h"
+#include "support/TextFile.h"
 
 #include <chrono>
 #include <filesystem>
@@ -12,15 +13,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadText;
 
 void WriteText(const fs::path& path, const std::string& text, fs::perms perms) {
     std::ofstream(path, std::ios::binary) << text;
     fs::permissions(path, perms);
-}
-
-std::string ReadText(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 TEST(UpdateScript, ShellQuoteKeepsEveryCharacterLiteral) {
