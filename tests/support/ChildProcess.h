@@ -17,6 +17,19 @@ public:
     // `environment`: extra NAME=VALUE entries for the program.
     explicit ChildProcess(const std::vector<std::string>& argv,
                           const std::vector<std::string>& environment = {}) {
+        // Everything the child needs is built before fork: between fork and exec a child of a
+        // process with threads may only make async-signal-safe calls (an allocation could meet a
+        // lock another thread held at the fork, and hang for ever).
+        std::vector<char*> args;
+        for (const auto& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        std::vector<char*> env;
+        for (const auto& entry : environment)
+            env.push_back(const_cast<char*>(entry.c_str()));
+        for (char** entry = environ; *entry; ++entry)
+            env.push_back(*entry);
+        env.push_back(nullptr);
         int out[2];
         if (pipe(out) != 0)
             return;
@@ -25,13 +38,7 @@ public:
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
-            std::vector<char*> args;
-            for (const auto& arg : argv)
-                args.push_back(const_cast<char*>(arg.c_str()));
-            args.push_back(nullptr);
-            for (const auto& entry : environment)
-                putenv(const_cast<char*>(entry.c_str()));
-            execv(args[0], args.data());
+            execve(args[0], args.data(), env.data());
             _exit(127);
         }
         close(out[1]);
