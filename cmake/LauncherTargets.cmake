@@ -61,3 +61,21 @@ function(launcher_add_bench name)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
 endfunction()
+
+# launcher_add_haxe_movie(TARGET OUTPUT_VAR FILE HEADER W:H:FPS:RRGGBB COMMENT text)
+# Compiles Main.hx of the current folder with Debian's haxe into FILE in the build tree; the
+# movie's full path lands in the cache variable OUTPUT_VAR for tests and benchmarks.
+function(launcher_add_haxe_movie target)
+    cmake_parse_arguments(ARG "" "OUTPUT_VAR;FILE;HEADER;COMMENT" "" ${ARGN})
+    find_program(HAXE_EXECUTABLE haxe REQUIRED)
+    set(movie ${CMAKE_CURRENT_BINARY_DIR}/${ARG_FILE})
+    set(${ARG_OUTPUT_VAR} ${movie} CACHE INTERNAL "${ARG_COMMENT}")
+    add_custom_command(
+        OUTPUT ${movie}
+        COMMAND ${HAXE_EXECUTABLE} -cp ${CMAKE_CURRENT_SOURCE_DIR} -swf ${movie} -swf-version 11
+                -swf-header ${ARG_HEADER} -main Main
+        DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/Main.hx
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        COMMENT "Compiling ${ARG_COMMENT}")
+    add_custom_target(${target} ALL DEPENDS ${movie})
+endfunction()

@@ -74,6 +74,20 @@ struct CentralRecord {
     std::uint32_t offset;
 };
 
+// The fields a local header and its central directory record share, from the version needed up
+// to the name length.
+void WriteSharedFields(ByteSink& sink, const CentralRecord& record) {
+    sink.U16(kVersionNeeded);
+    sink.U16(kUtf8NamesFlag);
+    sink.U16(kDeflated);
+    sink.U16(record.stamp.time);
+    sink.U16(record.stamp.date);
+    sink.U32(record.crc);
+    sink.U32(record.compressedSize);
+    sink.U32(static_cast<std::uint32_t>(record.entry->data.size()));
+    sink.U16(static_cast<std::uint32_t>(record.entry->name.size()));
+}
+
 } // namespace
 
 bool WriteZipArchive(const std::vector<ArchiveEntry>& entries, std::vector<std::uint8_t>& out) {
@@ -95,15 +109,7 @@ bool WriteZipArchive(const std::vector<ArchiveEntry>& entries, std::vector<std::
         if (out.size() - start + compressed.size() + entry.name.size() + 30 >= kLimit)
             return false;
         sink.U32(0x04034b50);
-        sink.U16(kVersionNeeded);
-        sink.U16(kUtf8NamesFlag);
-        sink.U16(kDeflated);
-        sink.U16(record.stamp.time);
-        sink.U16(record.stamp.date);
-        sink.U32(record.crc);
-        sink.U32(record.compressedSize);
-        sink.U32(static_cast<std::uint32_t>(entry.data.size()));
-        sink.U16(static_cast<std::uint32_t>(entry.name.size()));
+        WriteSharedFields(sink, record);
         sink.U16(0);
         sink.Bytes(entry.name.data(), entry.name.size());
         sink.Bytes(compressed.data(), compressed.size());
@@ -115,15 +121,7 @@ bool WriteZipArchive(const std::vector<ArchiveEntry>& entries, std::vector<std::
         const ArchiveEntry& entry = *record.entry;
         sink.U32(0x02014b50);
         sink.U16(kVersionMadeByUnix);
-        sink.U16(kVersionNeeded);
-        sink.U16(kUtf8NamesFlag);
-        sink.U16(kDeflated);
-        sink.U16(record.stamp.time);
-        sink.U16(record.stamp.date);
-        sink.U32(record.crc);
-        sink.U32(record.compressedSize);
-        sink.U32(static_cast<std::uint32_t>(entry.data.size()));
-        sink.U16(static_cast<std::uint32_t>(entry.name.size()));
+        WriteSharedFields(sink, record);
         sink.U16(0); // extra field
         sink.U16(0); // comment
         sink.U16(0); // disk

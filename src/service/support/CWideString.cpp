@@ -1,28 +1,18 @@
 #include "service/support/CWideString.h"
 
+#include "service/support/TextBlock.h"
+
 #include <cstdlib>
 #include <cstring>
 
 namespace norlib::string {
 
 CWideString::CWideString(const char* text) {
-    if (text) {
-        const size_t bytes = std::strlen(text) + 1;
-        std::memcpy(Realloc(bytes), text, bytes);
-    }
+    CopyTextBlock(text_, text);
 }
 
 char* CWideString::Realloc(size_t bytes) {
-    if (bytes == 0) {
-        std::free(text_);
-        text_ = nullptr;
-        return nullptr;
-    }
-    auto* grown = static_cast<char*>(std::realloc(text_, bytes));
-    if (!grown)
-        std::abort();
-    text_ = grown;
-    return text_;
+    return ResizeTextBlock(text_, bytes);
 }
 
 CAnsiString* CWideString::ToAnsi(CAnsiString* target) const {
