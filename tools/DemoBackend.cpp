@@ -1,5 +1,8 @@
 #include "DemoBackend.h"
 
+#include <chrono>
+#include <thread>
+
 namespace tool {
 
 namespace {
@@ -68,10 +71,15 @@ int DemoBackend::Bind(int port) {
 }
 
 bool DemoBackend::Run() {
-    return port_ > 0 && server_.listen_after_bind();
+    bool served = port_ > 0 && server_.listen_after_bind();
+    loopEnded_ = true;
+    return served;
 }
 
 void DemoBackend::Stop() {
+    // httplib ignores a stop that comes before its loop runs (a signal right after start-up).
+    while (!server_.is_running() && !loopEnded_)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     server_.stop();
 }
 

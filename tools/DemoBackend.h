@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -24,6 +25,7 @@ public:
     int Bind(int port);
     // Serves until Stop. Returns false when the server could not run.
     bool Run();
+    // Ends Run from another thread; call it only once Run was called.
     void Stop();
 
     // Fails the next `count` requests whose path starts with `pathPrefix`, with status 500
@@ -39,6 +41,7 @@ private:
     Options options_;
     httplib::Server server_;
     int port_ = -1;
+    std::atomic<bool> loopEnded_{false};
 
     struct FailRule {
         int remaining = 0;

@@ -6,6 +6,7 @@
 #include "service/CCurlHttpClient.h"
 #include "service/support/CCObject.h"
 #include "support/GameClient.h"
+#include "support/HttpServerThread.h"
 
 #include <httplib.h>
 
@@ -154,14 +155,13 @@ void WaitingTransfers() {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         res.set_content(std::string(1000, 's'), "application/octet-stream");
     });
-    int port = slow.bind_to_any_port("127.0.0.1");
-    std::thread serving([&] { slow.listen_after_bind(); });
+    testing_support::HttpServerThread serving(slow);
     std::vector<Resource> resources;
     for (int i = 0; i < 30; ++i)
         resources.push_back({"wait" + std::to_string(i) + ".dat", 1000});
     {
         std::string cache = FreshFolder("wait-cache");
-        ServicePeer service(cache, "", "http://127.0.0.1:" + std::to_string(port) + "/slow/");
+        ServicePeer service(cache, "", serving.Url("/slow/"));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         double cpuBefore = ReadProcess(service.pid()).cpuSeconds;
         auto begin = Clock::now();
@@ -173,8 +173,6 @@ void WaitingTransfers() {
                     "one core)\n",
                     good, resources.size(), wall, cpu, 100 * cpu / wall);
     }
-    slow.stop();
-    serving.join();
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "service/CFileService.h"
 
 #include "e2e/flash/FlashTestEnvironment.h"
+#include "support/HttpServerThread.h"
 #include "support/RecordingGameWindow.h"
 #include "support/TempDir.h"
 
@@ -23,6 +24,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 using namespace flash_test;
@@ -63,9 +65,9 @@ protected:
             }
             response.set_content(found->second, "application/octet-stream");
         });
-        const int contentPort = content.bind_to_any_port("127.0.0.1");
+        serving.emplace(content);
+        const int contentPort = serving->port();
         ASSERT_GT(contentPort, 0);
-        contentThread = std::thread([] { content.listen_after_bind(); });
 
         ASSERT_TRUE(CCurlHttpClient::Instance()->Start());
         CFileService::SetSuffixList("txt,png,swf");
@@ -105,9 +107,7 @@ protected:
         delete control;
         CFileService::ShutdownService();
         CCurlHttpClient::Shutdown();
-        content.stop();
-        if (contentThread.joinable())
-            contentThread.join();
+        serving.reset();
     }
 
     // One game start: load the frame, send the parameters, wait for the game to end itself.
@@ -133,7 +133,7 @@ protected:
     }
 
     static inline httplib::Server content;
-    static inline std::thread contentThread;
+    static inline std::optional<testing_support::HttpServerThread> serving;
     static inline std::atomic<int> contentRequests{0};
     static inline testing_support::TempDir folder;
     static inline int servicePort = 0;

@@ -3,6 +3,7 @@
 // through the loading window.
 
 #include "support/ChildProcess.h"
+#include "support/HttpServerThread.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -46,14 +48,9 @@ public:
             changed_.notify_all();
             response.status = 503; // the loading window retries; the request is what counts here
         });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        serving_.emplace(server_);
     }
-    ~GameServer() {
-        server_.stop();
-        thread_.join();
-    }
-    int Port() const { return port_; }
+    int Port() const { return serving_->port(); }
 
     // The first game-start request within the time, or empty.
     std::string WaitForStart(std::chrono::seconds timeout) {
@@ -64,8 +61,7 @@ public:
 
 private:
     httplib::Server server_;
-    std::thread thread_;
-    int port_ = -1;
+    std::optional<testing_support::HttpServerThread> serving_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> starts_;

@@ -3,12 +3,14 @@
 
 #include "service/CCurlHttpClient.h"
 #include "service/support/CCObject.h"
+#include "support/HttpServerThread.h"
 
 #include <httplib.h>
 
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -82,34 +84,23 @@ inline bool WaitUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// An httplib server on a free loopback port, running on its own thread.
+// An httplib server on a free loopback port, running on its own thread between Start and Stop.
 class LoopbackServer {
 public:
     explicit LoopbackServer(int threads = 16) {
         server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
         server.set_keep_alive_timeout(1);
     }
-    ~LoopbackServer() { Stop(); }
     // Call after registering the handlers.
-    void Start() {
-        port_ = server.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server.listen_after_bind(); });
-    }
-    void Stop() {
-        server.stop();
-        if (thread_.joinable())
-            thread_.join();
-    }
-    std::string Url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-    int port() const { return port_; }
+    void Start() { serving_.emplace(server); }
+    void Stop() { serving_.reset(); }
+    std::string Url(const std::string& path) const { return serving_->Url(path); }
+    int port() const { return serving_->port(); }
 
     httplib::Server server;
 
 private:
-    int port_ = 0;
-    std::thread thread_;
+    std::optional<testing_support::HttpServerThread> serving_; // declared last: stops first
 };
 
 // A started client for one test, shut down at its end.

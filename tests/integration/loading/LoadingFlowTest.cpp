@@ -8,6 +8,7 @@
 #include "skin/CProgressModel.h"
 #include "support/ChildProcess.h"
 #include "support/FreePort.h"
+#include "support/HttpServerThread.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 #include "unit/package/PackageFixtures.h"
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
@@ -320,19 +322,13 @@ public:
         } else {
             server_.set_mount_point("/cdn", content.string());
         }
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        serving_.emplace(server_);
     }
-    ~CustomGameServer() {
-        server_.stop();
-        thread_.join();
-    }
-    std::string Base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string Base() const { return serving_->Url(""); }
 
 private:
     httplib::Server server_;
-    int port_ = 0;
-    std::thread thread_;
+    std::optional<testing_support::HttpServerThread> serving_;
 };
 
 TEST_F(LoadingFlowTest, ContentAddressWithoutAFinalSlash) {

@@ -3,6 +3,7 @@
 #include "game/PublicAddress.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
+#include "support/HttpServerThread.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -100,18 +102,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::seconds(4)); // beyond the 3 s limit
             res.set_content("[late]", "text/plain");
         });
-        port = server.bind_to_any_port("127.0.0.1");
-        thread = std::thread([this] { server.listen_after_bind(); });
+        serving.emplace(server);
     }
-    void TearDown() override {
-        server.stop();
-        thread.join();
-    }
-    std::string Url(const char* path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    void TearDown() override { serving.reset(); }
+    std::string Url(const char* path) { return serving->Url(path); }
 
     httplib::Server server;
-    std::thread thread;
-    int port = 0;
+    std::optional<testing_support::HttpServerThread> serving;
 };
 
 TEST_F(EchoServerTest, LooksTheAddressUpOnTheEchoPage) {

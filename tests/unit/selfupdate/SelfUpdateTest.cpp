@@ -69,9 +69,10 @@ TEST(SelfUpdate, VersionCheckRequestsTheExecutableOnlyWhenNewer) {
         std::string body = c.server;
         update.OnDownload(loading::VersionCheck, true, Bytes(body), body.size());
         ASSERT_EQ(host.requests.size(), c.download ? 2u : 1u) << c.local << " vs " << c.server;
-        if (c.download)
+        if (c.download) {
             EXPECT_EQ(host.requests[1], std::make_pair(int(loading::UpdateDownload),
                                                        std::string("http://u.example:80/files/Launcher")));
+        }
     }
     RecordingHost host;
     CSelfUpdate update("u.example", 80, "/version.txt", {"1.0", "/Launcher", ""}, host);
