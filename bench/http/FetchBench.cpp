@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 
@@ -35,9 +36,10 @@ double Seconds(Clock::time_point begin) {
 }
 
 // Ten game clients, each asking for its share of the resources one at a time, as curl runs ten
-// transfers at once.
-size_t FetchThroughService(int port, const std::vector<Resource>& resources) {
+// transfers at once. Returns how many arrived whole; `latencies` gets each request's time in ms.
+size_t FetchThroughService(int port, const std::vector<Resource>& resources, std::vector<double>& latencies) {
     std::atomic<size_t> good{0};
+    std::mutex latencyMutex;
     std::vector<std::thread> clients;
     for (size_t c = 0; c < 10; ++c) {
         clients.emplace_back([&, c] {
@@ -45,14 +47,19 @@ size_t FetchThroughService(int port, const std::vector<Resource>& resources) {
             game.timeoutMs = 60000;
             if (!game.Connect(port) || !game.SendHello() || !game.ReadGreeting())
                 return;
+            std::vector<double> mine;
             for (size_t i = c; i < resources.size(); i += 10) {
+                auto begin = Clock::now();
                 if (!game.SendGetFile(static_cast<uint32_t>(i), 0, 0, "m", resources[i].path))
-                    return;
+                    break;
                 auto reply = game.ReadReply();
                 if (!reply)
-                    return;
+                    break;
+                mine.push_back(Seconds(begin) * 1000);
                 good += reply->status == 0 && reply->body.size() == resources[i].size ? 1 : 0;
             }
+            std::lock_guard<std::mutex> lock(latencyMutex);
+            latencies.insert(latencies.end(), mine.begin(), mine.end());
         });
     }
     for (auto& client : clients)
@@ -73,32 +80,35 @@ public:
     size_t good = 0;
 };
 
-// The HTTP client on its own, in this process: GETs of every address, dispatched in a loop.
-double FetchWithClientAlone(const std::string& base, const std::vector<Resource>& resources, size_t& good) {
+// The HTTP client on its own, in this process: GETs of every address, dispatched in a loop. The
+// first round runs on a fresh client, the second on the same client once its memory is warm.
+std::vector<double> FetchWithClientAlone(const std::string& base, const std::vector<Resource>& resources,
+                                         size_t& good) {
     CCurlHttpClient* client = CCurlHttpClient::Instance();
     client->Start();
     CountingOwner owner;
-    auto begin = Clock::now();
-    for (const Resource& resource : resources) {
-        auto* request = new CCurlHttpRequest();
-        request->method = CCurlHttpRequest::Get;
-        request->url = base + resource.path;
-        request->saveToFile = false;
-        request->callbackOwner = &owner;
-        request->callback = static_cast<CurlHttpCallback>(&CountingOwner::OnCompleted);
-        client->Enqueue(request);
+    std::vector<double> walls;
+    for (int round = 0; round < 2; ++round) {
+        auto begin = Clock::now();
+        for (const Resource& resource : resources) {
+            auto* request = new CCurlHttpRequest();
+            request->method = CCurlHttpRequest::Get;
+            request->url = base + resource.path;
+            request->saveToFile = false;
+            request->callbackOwner = &owner;
+            request->callback = static_cast<CurlHttpCallback>(&CountingOwner::OnCompleted);
+            client->Enqueue(request);
+        }
+        size_t target = owner.good + resources.size();
+        while (owner.good < target && Seconds(begin) < 120) {
+            client->DispatchCompleted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        walls.push_back(Seconds(begin));
     }
-    size_t dispatched = 0;
-    while (dispatched < resources.size() && Seconds(begin) < 120) {
-        size_t before = owner.good;
-        client->DispatchCompleted();
-        dispatched += owner.good - before;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    double wall = Seconds(begin);
     CCurlHttpClient::Shutdown();
-    good = owner.good;
-    return wall;
+    good = owner.good / 2;
+    return walls;
 }
 
 void MissesBesideCurl(const ResourceSet& set, int runs) {
@@ -114,20 +124,35 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
     for (int run = 1; run <= runs; ++run) {
         {
             size_t good = 0;
-            double wall = FetchWithClientAlone(nginx.BaseUrl(), picked, good);
-            std::printf("  run %d client alone: %.3f s wall, %zu/%zu fetched\n", run, wall, good,
-                        picked.size());
+            std::vector<double> walls = FetchWithClientAlone(nginx.BaseUrl(), picked, good);
+            std::printf("  run %d client alone: %.3f s wall fresh, %.3f s warm, %zu/%zu fetched\n", run,
+                        walls[0], walls[1], good, picked.size());
         }
         {
             std::string cache = FreshFolder("miss-cache");
             ServicePeer service(cache, "", nginx.BaseUrl());
             double cpuBefore = ReadProcess(service.pid()).cpuSeconds;
             auto begin = Clock::now();
-            size_t good = FetchThroughService(service.port(), picked);
+            std::vector<double> latencies;
+            size_t good = FetchThroughService(service.port(), picked, latencies);
             double wall = Seconds(begin);
             double cpu = ReadProcess(service.pid()).cpuSeconds - cpuBefore;
-            std::printf("  run %d service: %.3f s wall, %zu/%zu answered, service cpu %.2f s\n", run, wall,
-                        good, picked.size(), cpu);
+            std::printf("  run %d service: %.3f s wall, %zu/%zu answered, service cpu %.2f s, "
+                        "request p50 %.2f ms p99 %.2f ms\n",
+                        run, wall, good, picked.size(), cpu, Percentile(latencies, 0.5),
+                        Percentile(latencies, 0.99));
+            // The same service, its memory warm, on new connections, after its cache was emptied.
+            FreshFolder("miss-cache");
+            cpuBefore = ReadProcess(service.pid()).cpuSeconds;
+            begin = Clock::now();
+            latencies.clear();
+            good = FetchThroughService(service.port(), picked, latencies);
+            wall = Seconds(begin);
+            cpu = ReadProcess(service.pid()).cpuSeconds - cpuBefore;
+            std::printf("  run %d service, warm: %.3f s wall, %zu/%zu answered, service cpu %.2f s, "
+                        "request p50 %.2f ms p99 %.2f ms\n",
+                        run, wall, good, picked.size(), cpu, Percentile(latencies, 0.5),
+                        Percentile(latencies, 0.99));
         }
         {
             std::string out = FreshFolder("miss-curl");
@@ -165,7 +190,8 @@ void WaitingTransfers() {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         double cpuBefore = ReadProcess(service.pid()).cpuSeconds;
         auto begin = Clock::now();
-        size_t good = FetchThroughService(service.port(), resources);
+        std::vector<double> latencies;
+        size_t good = FetchThroughService(service.port(), resources, latencies);
         double wall = Seconds(begin);
         double cpu = ReadProcess(service.pid()).cpuSeconds - cpuBefore;
         std::printf("\nwaiting: %zu/%zu fetches of 1 s each, 10 at a time: %.2f s wall, service cpu %.3f s "

@@ -93,6 +93,10 @@ private:
     norlib::sync::lock::CCSLock saveLock_;
     std::vector<CCurlHttpResponse*> saveQueue_;
 
+    // Bodies of deleted responses, for the next transfers; every response is gone before the
+    // client is.
+    BodyBufferPool bodies_;
+
     std::atomic<int> stopFlag_{1};
     std::atomic<bool> started_{false};
     Worker transferWorker_;

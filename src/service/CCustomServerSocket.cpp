@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,7 +65,10 @@ bool CCustomServerSocket::StartListening() {
         LogError(error, "绑定%s服务器套接字到%s:%d失败", name_.c_str(), host_.c_str(), port_);
         return false;
     }
-    if (int error = Listen(5)) {
+    // Linux drops the connection requests that find the accept queue full, and each such client
+    // waits a whole second before it asks again: a game opening ten connections at once must
+    // not, so the queue takes what the system allows instead of five.
+    if (int error = Listen(SOMAXCONN)) {
         LogError(error, "无法在%s:%d端口监听%s服务", host_.c_str(), port_, name_.c_str());
         return false;
     }

@@ -4,6 +4,8 @@
 #include "service/CurlHandleSetup.h"
 
 #include <cstdlib>
+#include <string>
+#include <strings.h>
 
 namespace curlsetup {
 namespace {
@@ -13,6 +15,31 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
     auto* body = static_cast<std::vector<char>*>(target);
     size_t bytes = size * count;
     body->insert(body->end(), data, data + bytes);
+    return bytes;
+}
+
+// A body announced larger than this is still received, only not reserved up front: a header
+// alone must not make the client claim much memory.
+constexpr curl_off_t kMaxReservedBody = 64 << 20;
+
+// libcurl's header function: the announced length sizes the body once, instead of growing it
+// (and copying it) step by step as the bytes arrive.
+size_t ReserveAnnouncedBody(char* line, size_t size, size_t count, void* target) {
+    size_t bytes = size * count;
+    static constexpr char kName[] = "content-length:";
+    constexpr size_t kNameLength = sizeof kName - 1;
+    if (bytes > kNameLength && strncasecmp(line, kName, kNameLength) == 0) {
+        std::string value(line + kNameLength, bytes - kNameLength); // the line has no terminator
+        long long announced = std::strtoll(value.c_str(), nullptr, 10);
+        auto* response = static_cast<CCurlHttpResponse*>(target);
+        if (announced > 0 && announced <= kMaxReservedBody && response->body.empty()) {
+            auto length = static_cast<size_t>(announced);
+            if (response->bodyPool != nullptr && response->body.capacity() < length)
+                response->body = response->bodyPool->Take(length);
+            else
+                response->body.reserve(length);
+        }
+    }
     return bytes;
 }
 
@@ -95,6 +122,9 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
 
 bool SetUpTransfer(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& response,
                    const TransferLimits& limits, curl_slist** headerList) {
+    if (curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReserveAnnouncedBody) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response) != CURLE_OK)
+        return false;
     switch (request.method) {
     case CCurlHttpRequest::Get:
         return SetUpGet(handle, request, response, limits, headerList);
