@@ -209,13 +209,15 @@ ServicePeer::~ServicePeer() {
 }
 
 ProcessReading ReadProcess(pid_t pid) {
-    ProcessReading reading{0, 0, 0};
+    ProcessReading reading{0, 0, 0, 0};
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), {});
     std::istringstream fields(text.substr(text.rfind(')') + 2));
     std::string field;
     double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 10)
+            reading.minorFaults = std::stol(field);
         if (i == 14 || i == 15)
             reading.cpuSeconds += std::stod(field) / ticks;
     }

@@ -76,6 +76,7 @@ struct ProcessReading {
     double cpuSeconds; // user + system
     long rssKiB;
     long peakRssKiB;
+    long minorFaults; // pages the process touched for the first time, among others
 };
 ProcessReading ReadProcess(pid_t pid);
 

@@ -58,16 +58,17 @@ LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resourc
                 const Resource& resource = resources[(index + n) % resources.size()];
                 auto start = Clock::now();
                 bool sent = game.SendGetFile(static_cast<uint32_t>(n), 0, 0, "b", resource.path);
-                auto reply = sent ? game.ReadReply() : std::nullopt;
+                // Like wrk, the load generator counts the bytes and keeps none.
+                auto reply = sent ? game.ReadReply(false) : std::nullopt;
                 mine.latenciesMs.push_back(
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-                if (!reply || reply->status != 0 || reply->body.size() != resource.size) {
+                if (!reply || reply->status != 0 || reply->size != resource.size) {
                     ++mine.failures;
                     if (!reply)
                         break;
                     continue;
                 }
-                mine.bytes += reply->body.size();
+                mine.bytes += reply->size;
                 ++mine.requests;
             }
             std::lock_guard<std::mutex> guard(mutex);

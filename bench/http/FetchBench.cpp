@@ -52,11 +52,11 @@ size_t FetchThroughService(int port, const std::vector<Resource>& resources, std
                 auto begin = Clock::now();
                 if (!game.SendGetFile(static_cast<uint32_t>(i), 0, 0, "m", resources[i].path))
                     break;
-                auto reply = game.ReadReply();
+                auto reply = game.ReadReply(false); // counted, like curl's output, not kept
                 if (!reply)
                     break;
                 mine.push_back(Seconds(begin) * 1000);
-                good += reply->status == 0 && reply->body.size() == resources[i].size ? 1 : 0;
+                good += reply->status == 0 && reply->size == resources[i].size ? 1 : 0;
             }
             std::lock_guard<std::mutex> lock(latencyMutex);
             latencies.insert(latencies.end(), mine.begin(), mine.end());
@@ -111,6 +111,21 @@ std::vector<double> FetchWithClientAlone(const std::string& base, const std::vec
     return walls;
 }
 
+// One round of misses through the service, printed with its cost to the service.
+void MissRound(const ServicePeer& service, const std::vector<Resource>& resources, const std::string& label) {
+    ProcessReading before = ReadProcess(service.pid());
+    auto begin = Clock::now();
+    std::vector<double> latencies;
+    size_t good = FetchThroughService(service.port(), resources, latencies);
+    double wall = Seconds(begin);
+    ProcessReading after = ReadProcess(service.pid());
+    std::printf("  %s: %.3f s wall, %zu/%zu answered, service cpu %.2f s, %ld page faults, "
+                "request p50 %.2f ms p99 %.2f ms\n",
+                label.c_str(), wall, good, resources.size(), after.cpuSeconds - before.cpuSeconds,
+                after.minorFaults - before.minorFaults, Percentile(latencies, 0.5),
+                Percentile(latencies, 0.99));
+}
+
 void MissesBesideCurl(const ResourceSet& set, int runs) {
     std::vector<Resource> picked;
     for (size_t i = 0; i < set.resources.size() && picked.size() < 500; i += 4)
@@ -131,28 +146,10 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
         {
             std::string cache = FreshFolder("miss-cache");
             ServicePeer service(cache, "", nginx.BaseUrl());
-            double cpuBefore = ReadProcess(service.pid()).cpuSeconds;
-            auto begin = Clock::now();
-            std::vector<double> latencies;
-            size_t good = FetchThroughService(service.port(), picked, latencies);
-            double wall = Seconds(begin);
-            double cpu = ReadProcess(service.pid()).cpuSeconds - cpuBefore;
-            std::printf("  run %d service: %.3f s wall, %zu/%zu answered, service cpu %.2f s, "
-                        "request p50 %.2f ms p99 %.2f ms\n",
-                        run, wall, good, picked.size(), cpu, Percentile(latencies, 0.5),
-                        Percentile(latencies, 0.99));
+            MissRound(service, picked, "run " + std::to_string(run) + " service");
             // The same service, its memory warm, on new connections, after its cache was emptied.
             FreshFolder("miss-cache");
-            cpuBefore = ReadProcess(service.pid()).cpuSeconds;
-            begin = Clock::now();
-            latencies.clear();
-            good = FetchThroughService(service.port(), picked, latencies);
-            wall = Seconds(begin);
-            cpu = ReadProcess(service.pid()).cpuSeconds - cpuBefore;
-            std::printf("  run %d service, warm: %.3f s wall, %zu/%zu answered, service cpu %.2f s, "
-                        "request p50 %.2f ms p99 %.2f ms\n",
-                        run, wall, good, picked.size(), cpu, Percentile(latencies, 0.5),
-                        Percentile(latencies, 0.99));
+            MissRound(service, picked, "run " + std::to_string(run) + " service, warm");
         }
         {
             std::string out = FreshFolder("miss-curl");

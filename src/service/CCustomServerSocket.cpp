@@ -151,6 +151,7 @@ void CCustomServerSocket::AcceptThreadRoutine() {
         if (int error = client->SetSendBufferSize(kClientBufferBytes))
             LogError(error, "无法将%s套接字接受的连接调整发送缓冲区大小", name_.c_str());
         client->SetWakeEvent(&wake_);
+        client->TakeInputFromWait();
         OnClientAccepted(client);
         if (client->IsConnected()) {
             clients_.Push(client);
@@ -189,6 +190,7 @@ void CCustomServerSocket::ProcessThreadRoutine() {
 
 void CCustomServerSocket::WaitForWork(int timeoutMs) {
     std::vector<pollfd> waits;
+    std::vector<CCustomServerClientSocket*> waiting;
     waits.push_back({wake_.Handle(), POLLIN, 0});
     for (int i = 0; i < clients_.Count(); ++i) {
         CCustomServerClientSocket* client = clients_[i];
@@ -199,9 +201,16 @@ void CCustomServerSocket::WaitForWork(int timeoutMs) {
             timeoutMs = 0;
         const short events = POLLIN | (client->HasQueued() ? POLLOUT : 0);
         waits.push_back({client->Handle(), events, 0});
+        waiting.push_back(client);
     }
-    if (::poll(waits.data(), waits.size(), timeoutMs) > 0 && (waits[0].revents & POLLIN))
+    if (::poll(waits.data(), waits.size(), timeoutMs) <= 0)
+        return;
+    if (waits[0].revents & POLLIN)
         wake_.Consume();
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (waits[i + 1].revents & (POLLIN | POLLHUP | POLLERR))
+            waiting[i]->MarkInputReady();
+    }
 }
 
 void CCustomServerSocket::ProcessClients() {

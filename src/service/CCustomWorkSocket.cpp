@@ -35,18 +35,29 @@ void CCustomWorkSocket::ProcessRecvBuffer(tagRecvBuffer& buffer) {
 }
 
 int CCustomWorkSocket::ReadAvailable() {
+    // A system call costs more than most requests are long: under a wait that reports input, a
+    // socket found empty is not asked again until the wait sees input on it.
+    if (inputFromWait_ && !inputReady_)
+        return -2;
     const uint64_t now = norlib::NowMs();
     for (;;) {
         tagRecvBuffer& in = *incoming_;
         if (in.capacity - in.length < kBufferStep)
             in.Grow(kBufferStep);
         const int n = Recv(in.data + in.length, kReadPiece, 0);
-        if (n <= 0)
+        if (n <= 0) {
+            inputReady_ = n != -2;
             return n;
+        }
         in.length += n;
         in.data[in.length] = '\0';
         lastActivityMs = now;
         readInLastPass_ = true;
+        // A short piece emptied the socket's queue.
+        if (inputFromWait_ && n < kReadPiece) {
+            inputReady_ = false;
+            return n;
+        }
     }
 }
 

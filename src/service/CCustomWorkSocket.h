@@ -25,8 +25,13 @@ public:
     // One processing pass: read, process, internal messages, OnRun, send.
     virtual void Run();
 
-    // Reads until the socket has nothing more; returns the last Recv result.
+    // Reads until the socket has nothing more; returns the last Recv result (-2: nothing to read).
     int ReadAvailable();
+    // From now on the processing thread's wait tells when input arrives (MarkInputReady), and a
+    // pass reads only then; without it every pass reads until the socket has nothing more.
+    void TakeInputFromWait() { inputFromWait_ = true; }
+    // The wait saw the socket readable.
+    void MarkInputReady() { inputReady_ = true; }
     void MergeRecvBuffers();
     void ProcessInternalMessages();
     void PostInternalMessage(norlib::tagAppInternalMessage* message);
@@ -49,4 +54,6 @@ private:
     norlib::sync::lock::CCSLock messageLock_;
     norlib::container::CQueueList<norlib::tagAppInternalMessage*> messages_;
     bool readInLastPass_ = false;
+    bool inputFromWait_ = false;
+    bool inputReady_ = true;
 };

@@ -1,5 +1,6 @@
 #include "service/CFileService.h"
 
+#include "platform/MemoryReuse.h"
 #include "service/CResourceResolver.h"
 #include "service/CSessionServer.h"
 #include "service/CheckValue.h"
@@ -23,6 +24,8 @@ CResourceResolver& Resolver() {
 } // namespace
 
 int CFileService::StartService(int firstPort) {
+    // Resources of up to a few megabytes pass through memory on every fetch and every hit.
+    platform::KeepFreedMemoryForReuse(kReusedBlockBytes, kReusedHeapBytes);
     if (server == nullptr) {
         server = new CSessionServer();
         server->SetResolver(&Resolver());

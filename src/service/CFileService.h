@@ -2,6 +2,7 @@
 // Process-wide facade of the local resource service, called on the main thread: it starts the
 // session server on a free loopback port, configures it and stops it.
 
+#include <cstddef>
 #include <string>
 
 class CSessionServer;
@@ -10,6 +11,10 @@ class CFileService {
 public:
     // Ports tried from the first one on.
     static constexpr int kPortsTried = 200;
+    // Freed blocks up to this size stay in the heap for reuse ...
+    static constexpr size_t kReusedBlockBytes = 32 << 20;
+    // ... and up to this much free heap in all.
+    static constexpr size_t kReusedHeapBytes = 64 << 20;
 
     // Listens on "localhost" at the first port that can be bound among firstPort and the 199
     // after it; returns the port, or -2 when none could be bound (-1 is kept for a sockets

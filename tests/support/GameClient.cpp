@@ -1,8 +1,10 @@
 #include "GameClient.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -62,8 +64,7 @@ void GameClient::Close() {
     if (handle_ >= 0)
         ::close(handle_);
     handle_ = -1;
-    received_.clear();
-    consumed_ = 0;
+    begin_ = end_ = 0;
 }
 
 bool GameClient::SendBytes(std::string_view bytes) {
@@ -94,7 +95,7 @@ bool GameClient::SendGetFile(uint32_t echoA, uint32_t echoB, uint32_t echoC, std
 
 bool GameClient::Fill(size_t wanted) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (received_.size() - consumed_ < wanted) {
+    while (Unread() < wanted) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -105,30 +106,42 @@ bool GameClient::Fill(size_t wanted) {
             continue;
         if (ready <= 0)
             return false;
-        char chunk[65536];
-        const ssize_t n = ::recv(handle_, chunk, sizeof chunk, 0);
+        MakeRoom(std::max(wanted - Unread(), kMinRead));
+        const ssize_t n = ::recv(handle_, buffer_.get() + end_, capacity_ - end_, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return false;
-        if (consumed_ > 0 && consumed_ == received_.size()) {
-            received_.clear();
-            consumed_ = 0;
-        }
-        received_.append(chunk, static_cast<size_t>(n));
+        end_ += static_cast<size_t>(n);
     }
     return true;
+}
+
+// Received bytes go straight into one buffer that keeps its memory from reply to reply: the
+// unread part moves to the front, and the buffer grows only for a larger frame.
+void GameClient::MakeRoom(size_t bytes) {
+    if (capacity_ - end_ >= bytes)
+        return;
+    const size_t unread = Unread();
+    if (capacity_ < unread + bytes) {
+        const size_t grown = std::max(unread + bytes, 2 * capacity_);
+        auto larger = std::make_unique_for_overwrite<char[]>(grown);
+        if (unread > 0)
+            std::memcpy(larger.get(), buffer_.get() + begin_, unread);
+        buffer_ = std::move(larger);
+        capacity_ = grown;
+    } else {
+        std::memmove(buffer_.get(), buffer_.get() + begin_, unread);
+    }
+    begin_ = 0;
+    end_ = unread;
 }
 
 std::optional<std::string> GameClient::ReadExactly(size_t n) {
     if (!Fill(n))
         return std::nullopt;
-    std::string bytes = received_.substr(consumed_, n);
-    consumed_ += n;
-    if (consumed_ >= 65536) {
-        received_.erase(0, consumed_);
-        consumed_ = 0;
-    }
+    std::string bytes(buffer_.get() + begin_, n);
+    begin_ += n;
     return bytes;
 }
 
@@ -137,14 +150,19 @@ bool GameClient::ReadGreeting() {
     return greeting && *greeting == "ZHZX";
 }
 
-std::optional<FileReply> GameClient::ReadReply() {
-    const auto header = ReadExactly(8);
-    if (!header || LoadU32(*header, 0) != kFrameMarker)
+std::optional<FileReply> GameClient::ReadReply(bool keepBody) {
+    if (!Fill(8))
         return std::nullopt;
-    const auto body = ReadExactly(LoadU32(*header, 4));
-    if (!body)
+    const std::string_view header(buffer_.get() + begin_, 8);
+    const uint32_t length = LoadU32(header, 4);
+    if (LoadU32(header, 0) != kFrameMarker)
         return std::nullopt;
-    return ParseReply(*body);
+    begin_ += 8;
+    if (!Fill(length))
+        return std::nullopt;
+    const std::string_view body(buffer_.get() + begin_, length);
+    begin_ += length;
+    return ParseReply(body, keepBody);
 }
 
 bool GameClient::WaitClosed() {
@@ -165,7 +183,7 @@ bool GameClient::WaitClosed() {
 }
 
 bool GameClient::NothingArrives(int waitMs) {
-    if (received_.size() > consumed_)
+    if (Unread() > 0)
         return false;
     pollfd waiting{handle_, POLLIN, 0};
     return ::poll(&waiting, 1, waitMs) == 0;
@@ -211,7 +229,7 @@ std::string GameClient::GetFileFrame(uint32_t echoA, uint32_t echoB, uint32_t ec
     return Frame(2, U32(echoA) + U32(echoB) + U32(echoC) + StringField(tag) + StringField(path));
 }
 
-std::optional<FileReply> GameClient::ParseReply(std::string_view body) {
+std::optional<FileReply> GameClient::ParseReply(std::string_view body, bool keepBody) {
     FileReply reply;
     size_t at = 1;
     if (body.size() < 13 || body[0] != 2)
@@ -228,7 +246,8 @@ std::optional<FileReply> GameClient::ParseReply(std::string_view body) {
     if (reply.status == 0) {
         if (body.size() != at + reply.size)
             return std::nullopt;
-        reply.body.assign(body.substr(at));
+        if (keepBody)
+            reply.body.assign(body.substr(at));
     } else if (!LoadString(body, at, reply.failedAddress) || at != body.size()) {
         return std::nullopt;
     }

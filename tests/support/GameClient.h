@@ -3,6 +3,7 @@
 // greeting, set-addresses, get-file commands (pipelined if wanted) and their file replies.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,9 @@ public:
     // Exactly n bytes, or nothing when the time ran out or the server closed first.
     std::optional<std::string> ReadExactly(size_t n);
     bool ReadGreeting();
-    // The next frame, parsed as a file reply.
-    std::optional<FileReply> ReadReply();
+    // The next frame, parsed as a file reply; without keepBody the body is only measured
+    // (`size`), not copied.
+    std::optional<FileReply> ReadReply(bool keepBody = true);
     // True when the server closes the connection before the time runs out (pending bytes are
     // skipped).
     bool WaitClosed();
@@ -59,14 +61,20 @@ public:
     static std::string GetFileFrame(uint32_t echoA, uint32_t echoB, uint32_t echoC, std::string_view tag,
                                     std::string_view path);
     // Parses one reply frame body (after the 8-byte header).
-    static std::optional<FileReply> ParseReply(std::string_view body);
+    static std::optional<FileReply> ParseReply(std::string_view body, bool keepBody = true);
 
 private:
+    static constexpr size_t kMinRead = 64 * 1024;
+
     bool Fill(size_t wanted);
+    void MakeRoom(size_t bytes);
+    size_t Unread() const { return end_ - begin_; }
 
     int handle_ = -1;
-    std::string received_;
-    size_t consumed_ = 0;
+    std::unique_ptr<char[]> buffer_;
+    size_t capacity_ = 0;
+    size_t begin_ = 0; // first unread byte
+    size_t end_ = 0;   // end of the received bytes
 };
 
 } // namespace testing_support

@@ -1,0 +1,14 @@
+#pragma once
+// How the process's allocator treats large blocks that are freed.
+
+#include <cstddef>
+
+namespace platform {
+
+// Keeps freed blocks of up to `blockBytes` in the heap, and up to `keptBytes` of free heap in
+// all, for the next allocations instead of handing them back to the system at once. A page
+// handed back costs a page fault when it is used again, which is slower than copying the page
+// itself; the resource service frees and allocates resources of megabytes many times a second.
+void KeepFreedMemoryForReuse(size_t blockBytes, size_t keptBytes);
+
+} // namespace platform
