@@ -1,9 +1,8 @@
 #include "service/CheckValue.h"
 
 #include "service/CacheMask.h"
+#include "service/Crc32.h"
 #include "service/support/CFileStream.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <vector>
@@ -13,17 +12,6 @@ using namespace norlib::stream;
 namespace {
 
 std::string suffixes;
-
-uint32_t Crc(uint32_t crc, const void* data, size_t length) {
-    const auto* bytes = static_cast<const Bytef*>(data);
-    while (length > 0) {
-        auto piece = static_cast<uInt>(std::min<size_t>(length, 1u << 30));
-        crc = static_cast<uint32_t>(crc32(crc, bytes, piece));
-        bytes += piece;
-        length -= piece;
-    }
-    return crc;
-}
 
 } // namespace
 
@@ -41,7 +29,7 @@ uint32_t ComputeCheckValue(const std::string& path, const void* data, size_t len
         return 0;
     bool listed = IsListedType(path);
     if (data != nullptr && length > 0)
-        return listed ? Crc(0, data, length) : static_cast<uint32_t>(length);
+        return listed ? Crc32(0, data, length) : static_cast<uint32_t>(length);
     CFileStream file(path.c_str(), StreamShareRead | StreamRead | StreamWrite);
     if (!file.IsOpen())
         return 0;
@@ -57,7 +45,7 @@ uint32_t ComputeCheckValue(const std::string& path, const void* data, size_t len
         if (first && removeMask)
             ApplyCacheMask(chunk.data(), std::min<size_t>(static_cast<size_t>(got), kCacheMaskSpan));
         first = false;
-        crc = Crc(crc, chunk.data(), static_cast<size_t>(got));
+        crc = Crc32(crc, chunk.data(), static_cast<size_t>(got));
     }
     return crc;
 }

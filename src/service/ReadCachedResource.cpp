@@ -2,9 +2,8 @@
 
 #include "service/CacheMask.h"
 #include "service/CheckValue.h"
+#include "service/Crc32.h"
 #include "service/support/CFileStream.h"
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <limits>
@@ -31,7 +30,7 @@ bool ReadCachedResource(norlib::CDataPacket& packet, const std::string& cacheFil
     if (size > 0 && file.Read(data, size) != size)
         return false;
     ApplyCacheMask(data, std::min<size_t>(static_cast<size_t>(size), kCacheMaskSpan));
-    if (listed && crc32(0, reinterpret_cast<const Bytef*>(data), static_cast<uInt>(size)) != expected)
+    if (listed && Crc32(0, data, static_cast<size_t>(size)) != expected)
         return false;
     packet.pos += size;
     packet.dataEnd = packet.pos;
