@@ -103,6 +103,15 @@ void PrintWrk(const char* what, const std::string& output) {
             line.find("Transfer/sec") != std::string::npos || line.find("requests in") != std::string::npos ||
             line.find("Non-2xx") != std::string::npos)
             std::printf("    %s\n", line.c_str());
+        // wrk counts in binary units; the service's figures are decimal megabytes.
+        std::istringstream fields(line);
+        std::string name, rate;
+        if (fields >> name >> rate && name == "Transfer/sec:" && rate.size() > 2) {
+            double value = std::stod(rate);
+            char unit = rate[rate.size() - 2];
+            double scale = unit == 'G' ? 1 << 30 : unit == 'M' ? 1 << 20 : unit == 'K' ? 1 << 10 : 1;
+            std::printf("    = %.1f MB/s\n", value * scale / 1e6);
+        }
     }
 }
 

@@ -189,9 +189,9 @@ void CCustomServerSocket::ProcessThreadRoutine() {
 }
 
 void CCustomServerSocket::WaitForWork(int timeoutMs) {
-    std::vector<pollfd> waits;
-    std::vector<CCustomServerClientSocket*> waiting;
-    waits.push_back({wake_.Handle(), POLLIN, 0});
+    waits_.clear();
+    waiting_.clear();
+    waits_.push_back({wake_.Handle(), POLLIN, 0});
     for (int i = 0; i < clients_.Count(); ++i) {
         CCustomServerClientSocket* client = clients_[i];
         if (!client->IsConnected())
@@ -200,16 +200,16 @@ void CCustomServerSocket::WaitForWork(int timeoutMs) {
         if (client->ReadInLastPass())
             timeoutMs = 0;
         const short events = POLLIN | (client->HasQueued() ? POLLOUT : 0);
-        waits.push_back({client->Handle(), events, 0});
-        waiting.push_back(client);
+        waits_.push_back({client->Handle(), events, 0});
+        waiting_.push_back(client);
     }
-    if (::poll(waits.data(), waits.size(), timeoutMs) <= 0)
+    if (::poll(waits_.data(), waits_.size(), timeoutMs) <= 0)
         return;
-    if (waits[0].revents & POLLIN)
+    if (waits_[0].revents & POLLIN)
         wake_.Consume();
-    for (size_t i = 0; i < waiting.size(); ++i) {
-        if (waits[i + 1].revents & (POLLIN | POLLHUP | POLLERR))
-            waiting[i]->MarkInputReady();
+    for (size_t i = 0; i < waiting_.size(); ++i) {
+        if (waits_[i + 1].revents & (POLLIN | POLLHUP | POLLERR))
+            waiting_[i]->MarkInputReady();
     }
 }
 

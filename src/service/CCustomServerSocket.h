@@ -12,8 +12,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <poll.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 class CCustomServerSocket : public CCustomWorkSocket {
 public:
@@ -67,4 +69,8 @@ private:
     norlib::sync::lock::CCSLock clientLock_;
     norlib::container::CQueueList<CCustomServerClientSocket*> clients_;
     norlib::sync::CWakeEvent wake_;
+    // The processing thread's wait list, kept from one wait to the next: the wake event first,
+    // then the connected clients in `waiting_` order.
+    std::vector<pollfd> waits_;
+    std::vector<CCustomServerClientSocket*> waiting_;
 };

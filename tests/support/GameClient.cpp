@@ -96,23 +96,23 @@ bool GameClient::SendGetFile(uint32_t echoA, uint32_t echoB, uint32_t echoC, std
 bool GameClient::Fill(size_t wanted) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (Unread() < wanted) {
+        // Take what is there first; wait only when nothing is.
+        MakeRoom(std::max(wanted - Unread(), kMinRead));
+        const ssize_t n = ::recv(handle_, buffer_.get() + end_, capacity_ - end_, MSG_DONTWAIT);
+        if (n > 0) {
+            end_ += static_cast<size_t>(n);
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd waiting{handle_, POLLIN, 0};
         const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+        if (ready == 0 || (ready < 0 && errno != EINTR))
             return false;
-        MakeRoom(std::max(wanted - Unread(), kMinRead));
-        const ssize_t n = ::recv(handle_, buffer_.get() + end_, capacity_ - end_, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        end_ += static_cast<size_t>(n);
     }
     return true;
 }

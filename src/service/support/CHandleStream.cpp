@@ -1,6 +1,7 @@
 #include "service/support/CHandleStream.h"
 
 #include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace norlib::stream {
@@ -12,6 +13,13 @@ size_t Low32(int64_t count) {
 }
 
 } // namespace
+
+int64_t CHandleStream::Size() {
+    struct stat status {};
+    if (fstat(handle_, &status) == 0 && S_ISREG(status.st_mode))
+        return status.st_size;
+    return CBaseStream::Size();
+}
 
 bool CHandleStream::SetSize(int64_t size) {
     return Seek(size, SeekBegin) == size && ftruncate(handle_, size) == 0;
