@@ -8,11 +8,9 @@
 #include "service/LogFileSink.h"
 
 #include <condition_variable>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
-#include <pthread.h>
 
 namespace tool {
 namespace {
@@ -104,12 +102,7 @@ int Run(const std::vector<std::string>& args) {
     if (int parsed = Parse(args, options); parsed != kExitOk)
         return parsed;
     // The service's threads must inherit blocked signals, so that only the waiter gets them.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    BlockServeSignals();
     InstallLogSink(stderr);
 
     int bound = 0;

@@ -6,14 +6,27 @@
 
 namespace tool {
 
-bool ServeUntilSignal(const std::function<bool()>& run, const std::function<void()>& stop) {
-    // Block the signals in every thread so that only the waiter below receives them.
+namespace {
+
+sigset_t ServeSignals() {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGUSR1);
+    return signals;
+}
+
+} // namespace
+
+void BlockServeSignals() {
+    sigset_t signals = ServeSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
+bool ServeUntilSignal(const std::function<bool()>& run, const std::function<void()>& stop) {
+    BlockServeSignals();
+    sigset_t signals = ServeSignals();
 
     std::thread waiter([&] {
         int received = 0;

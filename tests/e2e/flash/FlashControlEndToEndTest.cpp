@@ -1,14 +1,12 @@
 // The Flash control playing the demo game movie in the real player (Ruffle in Qt WebEngine,
 // offscreen): external calls both ways, fscommands, and the movie's socket through the relay
 // to a resource service on loopback. One control serves every test: each WebEngine start costs.
-#include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/ShockwaveFlash.h"
 
 #include "e2e/flash/FakeResourceService.h"
 #include "e2e/flash/FlashTestEnvironment.h"
 #include "e2e/flash/FlashTestStream.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QSet>
@@ -200,10 +198,3 @@ TEST_F(FlashControlEndToEnd, UnattendedDemoPlaysThroughAndEndsWithCommandOne) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::PrepareFlashPlayerHost();
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

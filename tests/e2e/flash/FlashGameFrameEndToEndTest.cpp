@@ -6,7 +6,6 @@
 #include "game/GameFrameCipher.h"
 #include "game/GameHostBridge.h"
 #include "game/LoadGameFrame.h"
-#include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "service/CCurlHttpClient.h"
 #include "service/CFileService.h"
@@ -16,7 +15,6 @@
 #include "support/RecordingGameWindow.h"
 #include "support/TempDir.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <unistd.h>
@@ -164,10 +162,3 @@ TEST_F(GameFrameEndToEnd, SecondRunIsServedFromTheCache) {
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::PrepareFlashPlayerHost();
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -7,12 +7,10 @@
 #include "package/LauncherConfig.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
-#include "platform/qt/FlashPlayerHost.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 #include "unit/gamewindow_qt/DemoGamePackage.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QTimer>
 
@@ -108,10 +106,3 @@ TEST_F(GameWindowEndToEnd, ClosingBeforeTheGameIsReadyAsksAndRestartsTheLauncher
 }
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::PrepareFlashPlayerHost();
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

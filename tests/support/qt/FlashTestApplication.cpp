@@ -1,4 +1,5 @@
-// One QApplication with the web engine for all widget tests of this binary.
+// One QApplication with the web engine and the Flash player host for all tests of a test
+// program that show pages or play movies; listed in the SOURCES of each.
 
 #include "platform/qt/FlashPlayerHost.h"
 
@@ -8,11 +9,11 @@
 
 namespace {
 
-class LauncherTestApplication : public ::testing::Environment {
+class FlashTestApplication : public ::testing::Environment {
 public:
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "unit_launcher_qt";
+        static char name[] = "flash_test";
         static char* argv[] = {name, nullptr};
         platform::PrepareFlashPlayerHost();
         m_app = new QApplication(argc, argv);
@@ -24,6 +25,6 @@ private:
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new LauncherTestApplication);
+    ::testing::AddGlobalTestEnvironment(new FlashTestApplication);
 
 } // namespace
