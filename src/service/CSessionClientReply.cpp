@@ -29,10 +29,7 @@ void CSessionClient::SendFileReply(uint32_t echoA, uint32_t echoB, uint32_t echo
     packet->WriteString(tag.c_str());
     packet->WriteU8(session::Found);
     packet->WriteU32(size);
-    // Grown to the exact size: growing by the whole capacity would claim twice the memory for
-    // every larger resource.
-    if (packet->memEnd - packet->pos < static_cast<int64_t>(size))
-        packet->Reserve(packet->Size() + size);
+    packet->MakeRoom(size);
     packet->WriteBytes(data, size);
     SendReply(packet);
 }

@@ -24,8 +24,7 @@ bool ReadCachedResource(norlib::CDataPacket& packet, const std::string& cacheFil
         return false;
 
     packet.WriteU32(static_cast<uint32_t>(size));
-    if (packet.memEnd - packet.pos < size)
-        packet.Reserve(packet.Size() + size);
+    packet.MakeRoom(size);
     char* data = packet.pos;
     if (size > 0 && file.Read(data, size) != size)
         return false;

@@ -21,6 +21,11 @@ void CDataPacket::Reserve(int64_t n) {
     memEnd = buffer + capacity;
 }
 
+void CDataPacket::MakeRoom(int64_t n) {
+    if (memEnd - pos < n)
+        Reserve(Size() + n);
+}
+
 void CDataPacket::WriteBytes(const void* data, int64_t n) {
     if (n <= 0)
         return;

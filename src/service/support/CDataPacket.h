@@ -16,6 +16,9 @@ struct CDataPacket {
 
     // Grows (or shrinks) the buffer to the next multiple of 256 above n, keeping the written data.
     void Reserve(int64_t n);
+    // Makes room for n more bytes at pos, growing to exactly the written data plus n when short
+    // (writing grows by the whole capacity, twice the memory for one large body).
+    void MakeRoom(int64_t n);
     void Reset() { pos = dataEnd = mem; }
     void WriteU8(uint8_t value);
     void WriteU32(uint32_t value);
