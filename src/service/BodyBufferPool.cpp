@@ -1,5 +1,7 @@
 #include "service/BodyBufferPool.h"
 
+#include "platform/MemoryReuse.h"
+
 #include <algorithm>
 
 std::vector<char> BodyBufferPool::Take(size_t size) {
@@ -20,6 +22,7 @@ std::vector<char> BodyBufferPool::Take(size_t size) {
     }
     std::vector<char> fresh;
     fresh.reserve(size);
+    platform::AdviseHugePages(fresh.data(), size);
     return fresh;
 }
 

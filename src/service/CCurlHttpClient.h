@@ -95,7 +95,7 @@ private:
 
     // Bodies of deleted responses, for the next transfers; every response is gone before the
     // client is.
-    BodyBufferPool bodies_;
+    std::shared_ptr<BodyBufferPool> bodies_ = std::make_shared<BodyBufferPool>();
 
     std::atomic<int> stopFlag_{1};
     std::atomic<bool> started_{false};

@@ -49,7 +49,7 @@ bool CCurlHttpClient::StartQueuedRequests() {
     curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds, getTimeoutMs};
     for (CCurlHttpRequest* request : taken) {
         auto* response = new CCurlHttpResponse(request);
-        response->bodyPool = &bodies_;
+        response->bodyPool = bodies_;
         CURL* handle = handlePool_.back();
         handlePool_.pop_back();
         curl_slist* headers = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 // The outcome of one download. It is destroyed together with its request by whoever ends the
-// pair's life (the HTTP client, or the file writer after storing the body).
+// pair's life (the HTTP client, or the file writer after storing the body); its body can outlive
+// it for a reader that shares it.
 
 #include "service/BodyBufferPool.h"
 #include "service/CCurlHttpRequest.h"
@@ -11,22 +12,35 @@
 #include <vector>
 
 class CCurlHttpResponse : public norlib::CCObject {
+    // The body with the pool its memory goes back to once nobody holds it any more.
+    struct BodyBlock {
+        std::vector<char> bytes;
+        std::shared_ptr<BodyBufferPool> pool;
+        ~BodyBlock() {
+            if (pool != nullptr)
+                pool->Give(std::move(bytes));
+        }
+    };
+    std::shared_ptr<BodyBlock> block_ = std::make_shared<BodyBlock>();
+
 public:
     explicit CCurlHttpResponse(CCurlHttpRequest* answered) : request(answered) {}
-    virtual ~CCurlHttpResponse() {
-        if (bodyPool != nullptr)
-            bodyPool->Give(std::move(body));
-        delete request;
-    }
+    virtual ~CCurlHttpResponse() { delete request; }
     CCurlHttpResponse(const CCurlHttpResponse&) = delete;
     CCurlHttpResponse& operator=(const CCurlHttpResponse&) = delete;
 
+    // The body for a reader that may outlive the response, such as a reply still being sent. Its
+    // bytes must not change from then on.
+    std::shared_ptr<const std::vector<char>> ShareBody() const {
+        return std::shared_ptr<const std::vector<char>>(block_, &block_->bytes);
+    }
+
     CCurlHttpRequest* request;
     bool success = false;
-    std::vector<char> body;
+    std::vector<char>& body = block_->bytes;
     int status = 0; // HTTP status, 0 when no transfer took place
     std::string errorText;
     // Where the body's memory goes back to, and comes from once its length is announced; null
     // for a response that no transfer fills.
-    BodyBufferPool* bodyPool = nullptr;
+    std::shared_ptr<BodyBufferPool>& bodyPool = block_->pool;
 };

@@ -86,9 +86,11 @@ void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
     auto echoB = static_cast<uint32_t>(request.tagB);
     auto echoC = static_cast<uint32_t>(request.tagC);
     auto size = static_cast<uint32_t>(response->body.size());
-    if (response->success)
-        client->SendFileReply(echoA, echoB, echoC, request.tagText, response->body.data(), size);
-    else
+    if (response->success) {
+        // The reply sends the body from where it is, while the file writer stores it.
+        std::shared_ptr<const std::vector<char>> body = response->ShareBody();
+        client->SendFileReply(echoA, echoB, echoC, request.tagText, body, body->data(), size);
+    } else
         client->SendFailedReply(echoA, echoB, echoC, request.tagText, size, request.url);
 }
 

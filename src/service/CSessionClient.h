@@ -6,6 +6,7 @@
 #include "service/support/CDataPacket.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CSessionServer;
@@ -26,9 +27,10 @@ public:
     norlib::CDataPacket* BeginReply(uint8_t command);
     // Fills in the body length and queues the packet; it leaves at the connection's next pass.
     void SendReply(norlib::CDataPacket* packet);
-    // A complete file reply with status 0 and the resource's bytes.
+    // A complete file reply with status 0 and the resource's bytes, sent from where they are:
+    // owner keeps them alive and unchanged until they have left.
     void SendFileReply(uint32_t echoA, uint32_t echoB, uint32_t echoC, const std::string& tag,
-                       const void* data, uint32_t size);
+                       std::shared_ptr<const void> owner, const char* data, uint32_t size);
     // A complete file reply with status 1: size is the length of the body the content server sent.
     void SendFailedReply(uint32_t echoA, uint32_t echoB, uint32_t echoC, const std::string& tag,
                          uint32_t size, const std::string& address);

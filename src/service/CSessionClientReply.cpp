@@ -13,7 +13,8 @@ norlib::CDataPacket* CSessionClient::BeginReply(uint8_t command) {
 }
 
 void CSessionClient::SendReply(norlib::CDataPacket* packet) {
-    const uint32_t body = static_cast<uint32_t>(packet->Size() - session::kFrameHeaderBytes);
+    const uint32_t body =
+        static_cast<uint32_t>(packet->Size() + packet->tailRemaining - session::kFrameHeaderBytes);
     char* field = packet->mem + 4;
     for (int i = 0; i < 4; ++i)
         field[i] = static_cast<char>(body >> (8 * i));
@@ -21,7 +22,7 @@ void CSessionClient::SendReply(norlib::CDataPacket* packet) {
 }
 
 void CSessionClient::SendFileReply(uint32_t echoA, uint32_t echoB, uint32_t echoC, const std::string& tag,
-                                   const void* data, uint32_t size) {
+                                   std::shared_ptr<const void> owner, const char* data, uint32_t size) {
     norlib::CDataPacket* packet = BeginReply(session::GetFile);
     packet->WriteU32(echoA);
     packet->WriteU32(echoB);
@@ -29,8 +30,7 @@ void CSessionClient::SendFileReply(uint32_t echoA, uint32_t echoB, uint32_t echo
     packet->WriteString(tag.c_str());
     packet->WriteU8(session::Found);
     packet->WriteU32(size);
-    packet->MakeRoom(size);
-    packet->WriteBytes(data, size);
+    packet->SetTail(std::move(owner), data, size);
     SendReply(packet);
 }
 

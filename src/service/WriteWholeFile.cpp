@@ -15,27 +15,29 @@ std::string TemporaryNameFor(const std::string& path) {
     return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
 }
 
-bool WriteNewFile(const std::string& path, const void* data, size_t length) {
+bool WriteNewFile(const std::string& path, std::initializer_list<FilePiece> pieces) {
     CFileStream file(path.c_str(), norlib::stream::StreamCreate | norlib::stream::StreamWrite);
     if (!file.IsOpen())
         return false;
-    // The stream moves counts as 32 bits, so large bodies go in pieces.
-    constexpr size_t kPiece = size_t{1} << 30;
-    const auto* bytes = static_cast<const char*>(data);
-    for (size_t done = 0; done < length;) {
-        size_t piece = length - done < kPiece ? length - done : kPiece;
-        if (file.Write(bytes + done, static_cast<int64_t>(piece)) != static_cast<int64_t>(piece))
-            return false;
-        done += piece;
+    // The stream moves counts as 32 bits, so large bodies go in parts.
+    constexpr size_t kPart = size_t{1} << 30;
+    for (const FilePiece& piece : pieces) {
+        const auto* bytes = static_cast<const char*>(piece.data);
+        for (size_t done = 0; done < piece.length;) {
+            size_t part = piece.length - done < kPart ? piece.length - done : kPart;
+            if (file.Write(bytes + done, static_cast<int64_t>(part)) != static_cast<int64_t>(part))
+                return false;
+            done += part;
+        }
     }
     return true;
 }
 
 } // namespace
 
-bool WriteWholeFile(const std::string& path, const void* data, size_t length) {
+bool WriteWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces) {
     std::string temporary = TemporaryNameFor(path);
-    if (!WriteNewFile(temporary, data, length) || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!WriteNewFile(temporary, pieces) || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
         return false;
     }

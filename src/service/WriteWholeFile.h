@@ -5,7 +5,18 @@
 // downloads the launcher installs (dictionary, game loader, new launcher) and for cache files.
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
-// False when the file cannot be created or not all of the data could be written.
-bool WriteWholeFile(const std::string& path, const void* data, size_t length);
+struct FilePiece {
+    const void* data;
+    size_t length;
+};
+
+// The file holds the pieces one after the other. False when it cannot be created or not all of
+// the data could be written.
+bool WriteWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces);
+
+inline bool WriteWholeFile(const std::string& path, const void* data, size_t length) {
+    return WriteWholeFile(path, {FilePiece{data, length}});
+}

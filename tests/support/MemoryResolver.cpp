@@ -15,9 +15,11 @@ void MemoryResolver::ResolveResource(CSessionClient& client, uint32_t echoA, uin
     const auto found = files.find(path);
     if (found == files.end())
         client.SendFailedReply(echoA, echoB, echoC, tag, 0, client.RemoteBase() + path);
-    else
-        client.SendFileReply(echoA, echoB, echoC, tag, found->second.data(),
-                             static_cast<uint32_t>(found->second.size()));
+    else {
+        auto body = std::make_shared<const std::string>(found->second);
+        client.SendFileReply(echoA, echoB, echoC, tag, body, body->data(),
+                             static_cast<uint32_t>(body->size()));
+    }
 }
 
 std::vector<ResolveCall> MemoryResolver::Calls() {

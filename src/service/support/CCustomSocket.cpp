@@ -7,7 +7,9 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace norlib::inet::socket {
@@ -53,6 +55,16 @@ int CCustomSocket::Recv(void* buffer, int size, int flags) {
     return -1;
 }
 
+int CCustomSocket::SendStopped(int total) {
+    const int error = errno;
+    if (blocking_)
+        return total;
+    if (error == EWOULDBLOCK || error == EAGAIN)
+        return total > 0 ? total : -2;
+    HandleSocketError(error);
+    return -1;
+}
+
 int CCustomSocket::Send(const void* buffer, int size, int flags) {
     int total = 0;
     while (total < size) {
@@ -67,15 +79,62 @@ int CCustomSocket::Send(const void* buffer, int size, int flags) {
             CloseByPeer();
             return 0;
         }
-        const int error = errno;
-        if (error == EINTR)
+        if (errno == EINTR)
             continue;
-        if (blocking_)
-            return total;
-        if (error == EWOULDBLOCK || error == EAGAIN)
-            return total > 0 ? total : -2;
-        HandleSocketError(error);
-        return -1;
+        return SendStopped(total);
+    }
+    return total;
+}
+
+int CCustomSocket::SendPair(const void* first, int firstSize, const void* second, int secondSize) {
+    int total = 0;
+    while (total < firstSize + secondSize) {
+        iovec pieces[2];
+        int count = 0;
+        if (total < firstSize)
+            pieces[count++] = {const_cast<char*>(static_cast<const char*>(first)) + total,
+                               static_cast<size_t>(firstSize - total)};
+        const int intoSecond = total > firstSize ? total - firstSize : 0;
+        if (secondSize > intoSecond)
+            pieces[count++] = {const_cast<char*>(static_cast<const char*>(second)) + intoSecond,
+                               static_cast<size_t>(secondSize - intoSecond)};
+        msghdr message{};
+        message.msg_iov = pieces;
+        message.msg_iovlen = static_cast<size_t>(count);
+        const ssize_t n = ::sendmsg(handle_, &message, MSG_NOSIGNAL);
+        if (n > 0) {
+            total += static_cast<int>(n);
+            continue;
+        }
+        if (n == 0) {
+            CloseByPeer();
+            return 0;
+        }
+        if (errno == EINTR)
+            continue;
+        return SendStopped(total);
+    }
+    return total;
+}
+
+int CCustomSocket::SendFile(int file, int64_t* offset, int size) {
+    int total = 0;
+    while (total < size) {
+        off_t position = static_cast<off_t>(*offset);
+        const ssize_t n = ::sendfile(handle_, file, &position, static_cast<size_t>(size - total));
+        if (n > 0) {
+            total += static_cast<int>(n);
+            *offset = position;
+            continue;
+        }
+        if (n == 0) {
+            // The file got shorter than the bytes promised to the peer: the stream cannot go on.
+            HandleSocketError(EIO);
+            return -1;
+        }
+        if (errno == EINTR)
+            continue;
+        return SendStopped(total);
     }
     return total;
 }

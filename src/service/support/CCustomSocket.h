@@ -2,6 +2,7 @@
 // Base of every socket of the resource service: an IPv4 TCP handle with its blocking mode and
 // connection state. Error codes are errno values; -2 means "would block" or "timed out".
 
+#include <cstdint>
 #include <netinet/in.h>
 
 namespace norlib::inet::socket {
@@ -25,6 +26,12 @@ public:
     // Sends everything it can: the total sent, 0 when the peer closed, -2 when nothing could be
     // sent without blocking, -1 on error.
     virtual int Send(const void* buffer, int size, int flags);
+    // Sends the bytes of two runs as one stream, in as few calls as the socket allows; results as
+    // Send.
+    int SendPair(const void* first, int firstSize, const void* second, int secondSize);
+    // Sends up to size bytes of an open file from *offset on, advancing it; results as Send. A
+    // file that ends early is an error: the socket is closed and the result is -1.
+    int SendFile(int file, int64_t* offset, int size);
 
     int Create();
     int SetBlocking(bool blocking);
@@ -46,6 +53,8 @@ public:
 
 private:
     void CloseByPeer();
+    // The result of a send call that stopped with errno set, after total bytes went out.
+    int SendStopped(int total);
 
     int handle_ = -1;
     sockaddr_in localAddress_{};

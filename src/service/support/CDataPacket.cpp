@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace norlib {
 
@@ -61,8 +62,32 @@ void CDataPacket::WriteString(const char* text, int64_t length) {
 }
 
 void CDataPacket::Release() {
+    ClearTail();
     std::free(mem);
     mem = memEnd = pos = dataEnd = nullptr;
+}
+
+void CDataPacket::SetTail(std::shared_ptr<const void> owner, const char* data, int64_t size) {
+    ClearTail();
+    tailOwner = std::move(owner);
+    tailData = data;
+    tailRemaining = size;
+}
+
+void CDataPacket::SetFileTail(int file, int64_t offset, int64_t size) {
+    ClearTail();
+    tailFile = file;
+    tailOffset = offset;
+    tailRemaining = size;
+}
+
+void CDataPacket::ClearTail() {
+    if (tailFile >= 0)
+        ::close(tailFile);
+    tailFile = -1;
+    tailOwner.reset();
+    tailData = nullptr;
+    tailOffset = tailRemaining = 0;
 }
 
 } // namespace norlib

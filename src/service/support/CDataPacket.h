@@ -2,6 +2,7 @@
 // Byte buffer of one outgoing packet; its record lives in a block of its pool.
 
 #include <cstdint>
+#include <memory>
 
 namespace norlib {
 
@@ -13,6 +14,14 @@ struct CDataPacket {
     char* pos = nullptr;     // write position; once queued, the send position
     char* dataEnd = nullptr; // end of the written data
     CSendPacketPool* pool = nullptr;
+
+    // Bytes sent after the packet's own without being copied into it: a run of memory that
+    // tailOwner keeps alive, or a run of an open file (tailFile, closed once the packet is done).
+    std::shared_ptr<const void> tailOwner;
+    const char* tailData = nullptr;
+    int tailFile = -1;
+    int64_t tailOffset = 0;
+    int64_t tailRemaining = 0;
 
     // Grows (or shrinks) the buffer to the next multiple of 256 above n, keeping the written data.
     void Reserve(int64_t n);
@@ -27,6 +36,11 @@ struct CDataPacket {
     void WriteString(const char* text, int64_t length = -1);
     // Frees the buffer; all four pointers become null.
     void Release();
+    void SetTail(std::shared_ptr<const void> owner, const char* data, int64_t size);
+    // Takes the file: it is closed with the tail.
+    void SetFileTail(int file, int64_t offset, int64_t size);
+    void ClearTail();
+    bool HasPending() const { return dataEnd > pos || tailRemaining > 0; }
 
     int64_t Capacity() const { return memEnd - mem; }
     int64_t Size() const { return dataEnd - mem; }

@@ -4,6 +4,7 @@
 #include "service/support/CWakeEvent.h"
 
 #include <algorithm>
+#include <sys/socket.h>
 
 namespace norlib {
 
@@ -50,7 +51,8 @@ void CSendPacketPool::Acquire(container::CBaseList<CDataPacket*>* target, int co
 }
 
 void CSendPacketPool::Queue(CDataPacket* packet) {
-    if (packet->dataEnd == packet->mem) {
+    if (packet->dataEnd == packet->mem && packet->tailRemaining == 0) {
+        packet->ClearTail();
         freeList_.Add(packet);
         return;
     }
@@ -60,23 +62,61 @@ void CSendPacketPool::Queue(CDataPacket* packet) {
         wake_->Signal();
 }
 
+namespace {
+
+// The most one socket call is asked to take.
+constexpr int64_t kSendPiece = int64_t{1} << 30;
+
+int Clamp(int64_t n) {
+    return static_cast<int>(std::min(n, kSendPiece));
+}
+
+// One socket call for what is left of the packet: its own bytes together with a memory tail, or
+// its own bytes announcing a file tail, or the file tail. `whole` tells whether the socket took all
+// it was offered.
+int SendPiece(inet::socket::CCustomSocket& socket, CDataPacket& packet, bool& whole) {
+    const int own = Clamp(packet.dataEnd - packet.pos);
+    if (packet.tailFile >= 0 && own == 0) {
+        const int offered = Clamp(packet.tailRemaining);
+        const int sent = socket.SendFile(packet.tailFile, &packet.tailOffset, offered);
+        if (sent > 0)
+            packet.tailRemaining -= sent;
+        whole = sent == offered;
+        return sent;
+    }
+    const int tail = packet.tailFile < 0 ? Clamp(std::min(packet.tailRemaining, kSendPiece - own)) : 0;
+    const int sent = tail > 0 ? socket.SendPair(packet.pos, own, packet.tailData, tail)
+                              : socket.Send(packet.pos, own, packet.tailFile >= 0 ? MSG_MORE : 0);
+    if (sent > 0) {
+        const int fromOwn = std::min(sent, own);
+        packet.pos += fromOwn;
+        packet.tailData += sent - fromOwn;
+        packet.tailRemaining -= sent - fromOwn;
+    }
+    whole = sent == own + tail;
+    return sent;
+}
+
+} // namespace
+
 int64_t CSendPacketPool::SendQueued(inet::socket::CCustomSocket& socket) {
     sendQueue_.Flush();
     int64_t total = 0;
     const int count = sendQueue_.Count();
     while (sendIndex_ < count) {
         CDataPacket* packet = sendQueue_[sendIndex_];
-        const int64_t pending = packet->dataEnd - packet->pos;
-        if (pending > 0) {
-            const int sent = socket.Send(packet->pos, static_cast<int>(pending), 0);
+        bool whole = true;
+        while (whole && packet->HasPending()) {
+            const int sent = SendPiece(socket, *packet, whole);
             if (sent < 1)
-                break;
-            total += sent;
-            if (sent < pending) {
-                packet->pos += sent;
-                break;
-            }
+                whole = false;
+            else
+                total += sent;
         }
+        // The socket is full (or gone): the rest waits for the next call.
+        if (!whole)
+            break;
+        packet->ClearTail();
         packet->dataEnd = packet->pos = packet->mem;
         ++sendIndex_;
     }

@@ -30,7 +30,8 @@ public:
 
     // Moves count packets into target and/or one into single, allocating records in blocks of 32.
     void Acquire(container::CBaseList<CDataPacket*>* target, int count, CDataPacket** single);
-    // An empty packet goes back to the free list; any other is queued for sending.
+    // An empty packet (no bytes, no tail) goes back to the free list; any other is queued for
+    // sending.
     void Queue(CDataPacket* packet);
     // Sends what the socket accepts, in order; a partly sent packet is resumed by the next call.
     int64_t SendQueued(inet::socket::CCustomSocket& socket);

@@ -66,7 +66,8 @@ TEST_F(SessionServerTest, ReplyQueuedFromAnotherThreadLeavesWithoutWaitingForThe
     std::thread other([&] {
         CSessionClient* connection = server->FindClientById(resolver.Calls().at(0).clientId);
         ASSERT_NE(connection, nullptr);
-        connection->SendFileReply(42, 0, 0, "late", "abc", 3);
+        auto body = std::make_shared<const std::string>("abc");
+        connection->SendFileReply(42, 0, 0, "late", body, body->data(), 3);
     });
     other.join();
     const auto reply = client->ReadReply();

@@ -1,4 +1,5 @@
 #include "service/WriteWholeFile.h"
+#include "service/CacheMask.h"
 #include "service/WriteCacheFile.h"
 #include "support/TempDir.h"
 
@@ -36,6 +37,19 @@ TEST(WriteCacheFile, CreatesMissingFolders) {
     std::vector<char> body = {'a', 'b', 'c'};
     ASSERT_TRUE(WriteCacheFile(dir / "ui/skin/a.txt", body));
     EXPECT_EQ(ReadFile(dir / "ui/skin/a.txt"), "abc");
+}
+
+TEST(WriteCacheFile, MasksTheFileButNotTheBodyItWasGiven) {
+    testing_support::TempDir dir;
+    std::vector<char> body(300);
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7);
+    const std::vector<char> original = body;
+    ASSERT_TRUE(WriteCacheFile(dir / "a.swf", body));
+    EXPECT_EQ(body, original); // a reply may be sending these bytes at the same time
+    std::vector<char> expected = original;
+    ApplyCacheMask(expected.data(), kCacheMaskSpan);
+    EXPECT_EQ(ReadFile(dir / "a.swf"), std::string(expected.begin(), expected.end()));
 }
 
 } // namespace

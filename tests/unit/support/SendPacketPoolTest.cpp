@@ -1,9 +1,16 @@
 #include "service/support/CCustomSocket.h"
 #include "service/support/CSendPacketPool.h"
 
+#include "support/TempDir.h"
+#include "support/TextFile.h"
+
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <memory>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using norlib::CDataPacket;
 using norlib::CSendPacketPool;
@@ -34,7 +41,97 @@ CDataPacket* Written(CSendPacketPool& pool, const std::string& bytes) {
     return packet;
 }
 
+std::string Pattern(size_t size, int seed) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 131 + seed) % 251);
+    return bytes;
+}
+
+// A connected stream pair: the pool sends on `sender` (non-blocking, with a small send buffer, so
+// that large tails leave over many calls) and the test reads the other end.
+struct SocketPair {
+    SocketPair() {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0)
+            std::abort();
+        const int small = 16384;
+        setsockopt(ends[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+        sender.SetBlocking(false);
+        sender.Attach(ends[0]);
+        receiver = ends[1];
+        fcntl(receiver, F_SETFL, fcntl(receiver, F_GETFL) | O_NONBLOCK);
+    }
+    ~SocketPair() { close(receiver); }
+
+    // Alternates sending and reading until the pool is empty or nothing moves any more.
+    std::string Exchange(CSendPacketPool& pool) {
+        std::string received;
+        char buffer[65536];
+        for (int idle = 0; idle < 3;) {
+            const int64_t sent = pool.SendQueued(sender);
+            ssize_t n = 0;
+            bool read = false;
+            while ((n = recv(receiver, buffer, sizeof buffer, 0)) > 0) {
+                received.append(buffer, static_cast<size_t>(n));
+                read = true;
+            }
+            idle = sent > 0 || read ? 0 : idle + 1;
+            if (!pool.HasQueued() && !read)
+                break;
+        }
+        return received;
+    }
+
+    norlib::inet::socket::CCustomSocket sender;
+    int receiver = -1;
+};
+
 } // namespace
+
+TEST(SendPacketPool, TailsLeaveAfterTheirPacketsInOrderAndAreLetGoOnceSent) {
+    testing_support::TempDir dir;
+    const std::string fileBytes = Pattern(3 << 20, 7);
+    testing_support::WriteText(dir / "tail.bin", fileBytes);
+    const auto memory = std::make_shared<const std::string>(Pattern(5 << 20, 3));
+    std::weak_ptr<const std::string> memoryWatch = memory;
+    const int file = open((dir / "tail.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(file, 0);
+
+    SocketPair pair;
+    CSendPacketPool pool;
+    CDataPacket* first = Written(pool, "first:");
+    first->SetTail(memory, memory->data() + 1, static_cast<int64_t>(memory->size()) - 1);
+    pool.Queue(first);
+    CDataPacket* second = Written(pool, "second:");
+    second->SetFileTail(file, 100, static_cast<int64_t>(fileBytes.size()) - 100);
+    pool.Queue(second);
+    pool.Queue(Written(pool, ":end"));
+    CDataPacket* tailOnly = Written(pool, "");
+    tailOnly->SetTail(memory, memory->data(), 3);
+    pool.Queue(tailOnly);
+
+    const std::string received = pair.Exchange(pool);
+    EXPECT_FALSE(pool.HasQueued());
+    EXPECT_TRUE(received == "first:" + memory->substr(1) + "second:" + fileBytes.substr(100) + ":end" +
+                                memory->substr(0, 3));
+    // The records went back without their tails: the memory is only ours, the file is closed.
+    EXPECT_EQ(memoryWatch.use_count(), 1);
+    EXPECT_EQ(fcntl(file, F_GETFD), -1);
+}
+
+TEST(SendPacketPool, AFileTailThatEndsEarlyClosesTheConnection) {
+    testing_support::TempDir dir;
+    testing_support::WriteText(dir / "short.bin", "only ten b");
+    SocketPair pair;
+    CSendPacketPool pool;
+    CDataPacket* packet = Written(pool, "head:");
+    packet->SetFileTail(open((dir / "short.bin").c_str(), O_RDONLY | O_CLOEXEC), 0, 100);
+    pool.Queue(packet);
+    const std::string received = pair.Exchange(pool);
+    EXPECT_FALSE(pair.sender.IsConnected());
+    EXPECT_EQ(received, "head:only ten b");
+}
 
 TEST(SendPacketPool, AcquireAllocatesRecordsInBlocksOf32) {
     struct Case {
