@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
-#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -109,28 +108,6 @@ int CCustomSocket::SendPair(const void* first, int firstSize, const void* second
         if (n == 0) {
             CloseByPeer();
             return 0;
-        }
-        if (errno == EINTR)
-            continue;
-        return SendStopped(total);
-    }
-    return total;
-}
-
-int CCustomSocket::SendFile(int file, int64_t* offset, int size) {
-    int total = 0;
-    while (total < size) {
-        off_t position = static_cast<off_t>(*offset);
-        const ssize_t n = ::sendfile(handle_, file, &position, static_cast<size_t>(size - total));
-        if (n > 0) {
-            total += static_cast<int>(n);
-            *offset = position;
-            continue;
-        }
-        if (n == 0) {
-            // The file got shorter than the bytes promised to the peer: the stream cannot go on.
-            HandleSocketError(EIO);
-            return -1;
         }
         if (errno == EINTR)
             continue;

@@ -2,7 +2,6 @@
 // Base of every socket of the resource service: an IPv4 TCP handle with its blocking mode and
 // connection state. Error codes are errno values; -2 means "would block" or "timed out".
 
-#include <cstdint>
 #include <netinet/in.h>
 
 namespace norlib::inet::socket {
@@ -29,9 +28,6 @@ public:
     // Sends the bytes of two runs as one stream, in as few calls as the socket allows; results as
     // Send.
     int SendPair(const void* first, int firstSize, const void* second, int secondSize);
-    // Sends up to size bytes of an open file from *offset on, advancing it; results as Send. A
-    // file that ends early is an error: the socket is closed and the result is -1.
-    int SendFile(int file, int64_t* offset, int size);
 
     int Create();
     int SetBlocking(bool blocking);

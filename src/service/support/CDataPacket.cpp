@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 namespace norlib {
 
@@ -74,20 +73,10 @@ void CDataPacket::SetTail(std::shared_ptr<const void> owner, const char* data, i
     tailRemaining = size;
 }
 
-void CDataPacket::SetFileTail(int file, int64_t offset, int64_t size) {
-    ClearTail();
-    tailFile = file;
-    tailOffset = offset;
-    tailRemaining = size;
-}
-
 void CDataPacket::ClearTail() {
-    if (tailFile >= 0)
-        ::close(tailFile);
-    tailFile = -1;
     tailOwner.reset();
     tailData = nullptr;
-    tailOffset = tailRemaining = 0;
+    tailRemaining = 0;
 }
 
 } // namespace norlib

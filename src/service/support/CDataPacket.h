@@ -15,12 +15,10 @@ struct CDataPacket {
     char* dataEnd = nullptr; // end of the written data
     CSendPacketPool* pool = nullptr;
 
-    // Bytes sent after the packet's own without being copied into it: a run of memory that
-    // tailOwner keeps alive, or a run of an open file (tailFile, closed once the packet is done).
+    // Bytes sent after the packet's own without being copied into it, from memory that
+    // tailOwner keeps alive until the packet is done.
     std::shared_ptr<const void> tailOwner;
     const char* tailData = nullptr;
-    int tailFile = -1;
-    int64_t tailOffset = 0;
     int64_t tailRemaining = 0;
 
     // Grows (or shrinks) the buffer to the next multiple of 256 above n, keeping the written data.
@@ -37,8 +35,6 @@ struct CDataPacket {
     // Frees the buffer; all four pointers become null.
     void Release();
     void SetTail(std::shared_ptr<const void> owner, const char* data, int64_t size);
-    // Takes the file: it is closed with the tail.
-    void SetFileTail(int file, int64_t offset, int64_t size);
     void ClearTail();
     bool HasPending() const { return dataEnd > pos || tailRemaining > 0; }
 

@@ -4,7 +4,6 @@
 #include "service/support/CWakeEvent.h"
 
 #include <algorithm>
-#include <sys/socket.h>
 
 namespace norlib {
 
@@ -71,22 +70,13 @@ int Clamp(int64_t n) {
     return static_cast<int>(std::min(n, kSendPiece));
 }
 
-// One socket call for what is left of the packet: its own bytes together with a memory tail, or
-// its own bytes announcing a file tail, or the file tail. `whole` tells whether the socket took all
-// it was offered.
+// One socket call for what is left of the packet: its own bytes together with its tail. `whole`
+// tells whether the socket took all it was offered.
 int SendPiece(inet::socket::CCustomSocket& socket, CDataPacket& packet, bool& whole) {
     const int own = Clamp(packet.dataEnd - packet.pos);
-    if (packet.tailFile >= 0 && own == 0) {
-        const int offered = Clamp(packet.tailRemaining);
-        const int sent = socket.SendFile(packet.tailFile, &packet.tailOffset, offered);
-        if (sent > 0)
-            packet.tailRemaining -= sent;
-        whole = sent == offered;
-        return sent;
-    }
-    const int tail = packet.tailFile < 0 ? Clamp(std::min(packet.tailRemaining, kSendPiece - own)) : 0;
-    const int sent = tail > 0 ? socket.SendPair(packet.pos, own, packet.tailData, tail)
-                              : socket.Send(packet.pos, own, packet.tailFile >= 0 ? MSG_MORE : 0);
+    const int tail = Clamp(std::min(packet.tailRemaining, kSendPiece - own));
+    const int sent =
+        tail > 0 ? socket.SendPair(packet.pos, own, packet.tailData, tail) : socket.Send(packet.pos, own, 0);
     if (sent > 0) {
         const int fromOwn = std::min(sent, own);
         packet.pos += fromOwn;

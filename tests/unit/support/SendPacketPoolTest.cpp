@@ -1,9 +1,6 @@
 #include "service/support/CCustomSocket.h"
 #include "service/support/CSendPacketPool.h"
 
-#include "support/TempDir.h"
-#include "support/TextFile.h"
-
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -90,47 +87,31 @@ struct SocketPair {
 } // namespace
 
 TEST(SendPacketPool, TailsLeaveAfterTheirPacketsInOrderAndAreLetGoOnceSent) {
-    testing_support::TempDir dir;
-    const std::string fileBytes = Pattern(3 << 20, 7);
-    testing_support::WriteText(dir / "tail.bin", fileBytes);
-    const auto memory = std::make_shared<const std::string>(Pattern(5 << 20, 3));
-    std::weak_ptr<const std::string> memoryWatch = memory;
-    const int file = open((dir / "tail.bin").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(file, 0);
+    const auto large = std::make_shared<const std::string>(Pattern(5 << 20, 3));
+    const auto other = std::make_shared<const std::string>(Pattern(3 << 20, 7));
+    std::weak_ptr<const std::string> largeWatch = large;
+    std::weak_ptr<const std::string> otherWatch = other;
 
     SocketPair pair;
     CSendPacketPool pool;
     CDataPacket* first = Written(pool, "first:");
-    first->SetTail(memory, memory->data() + 1, static_cast<int64_t>(memory->size()) - 1);
+    first->SetTail(large, large->data() + 1, static_cast<int64_t>(large->size()) - 1);
     pool.Queue(first);
     CDataPacket* second = Written(pool, "second:");
-    second->SetFileTail(file, 100, static_cast<int64_t>(fileBytes.size()) - 100);
+    second->SetTail(other, other->data(), static_cast<int64_t>(other->size()));
     pool.Queue(second);
     pool.Queue(Written(pool, ":end"));
     CDataPacket* tailOnly = Written(pool, "");
-    tailOnly->SetTail(memory, memory->data(), 3);
+    tailOnly->SetTail(large, large->data(), 3);
     pool.Queue(tailOnly);
 
     const std::string received = pair.Exchange(pool);
     EXPECT_FALSE(pool.HasQueued());
-    EXPECT_TRUE(received == "first:" + memory->substr(1) + "second:" + fileBytes.substr(100) + ":end" +
-                                memory->substr(0, 3));
-    // The records went back without their tails: the memory is only ours, the file is closed.
-    EXPECT_EQ(memoryWatch.use_count(), 1);
-    EXPECT_EQ(fcntl(file, F_GETFD), -1);
-}
-
-TEST(SendPacketPool, AFileTailThatEndsEarlyClosesTheConnection) {
-    testing_support::TempDir dir;
-    testing_support::WriteText(dir / "short.bin", "only ten b");
-    SocketPair pair;
-    CSendPacketPool pool;
-    CDataPacket* packet = Written(pool, "head:");
-    packet->SetFileTail(open((dir / "short.bin").c_str(), O_RDONLY | O_CLOEXEC), 0, 100);
-    pool.Queue(packet);
-    const std::string received = pair.Exchange(pool);
-    EXPECT_FALSE(pair.sender.IsConnected());
-    EXPECT_EQ(received, "head:only ten b");
+    EXPECT_TRUE(received == "first:" + large->substr(1) + "second:" + *other + ":end" + large->substr(0, 3));
+    // The records went back without their tails: the memory is only ours again.
+    EXPECT_EQ(largeWatch.use_count(), 1);
+    EXPECT_EQ(otherWatch.use_count(), 1);
+    EXPECT_EQ(pool.FreeCount(), 64);
 }
 
 TEST(SendPacketPool, AcquireAllocatesRecordsInBlocksOf32) {
