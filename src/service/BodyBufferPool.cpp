@@ -5,7 +5,7 @@
 #include <algorithm>
 
 std::vector<char> BodyBufferPool::Take(size_t size) {
-    {
+    if (size >= kMinKeptBytes) {
         std::lock_guard<std::mutex> guard(mutex_);
         size_t best = kept_.size();
         for (size_t i = 0; i < kept_.size(); ++i) {
@@ -20,6 +20,10 @@ std::vector<char> BodyBufferPool::Take(size_t size) {
             return taken;
         }
     }
+    return NewBuffer(size);
+}
+
+std::vector<char> BodyBufferPool::NewBuffer(size_t size) {
     std::vector<char> fresh;
     fresh.reserve(size);
     platform::AdviseHugePages(fresh.data(), size);
@@ -50,6 +54,16 @@ void BodyBufferPool::Give(std::vector<char>&& body) {
     }
     keptBytes_ += bytes;
     kept_.push_back(std::move(buffer));
+}
+
+void BodyBufferPool::Prefill() {
+    // Counted once: bodies taken meanwhile are not made up for.
+    for (size_t room = kMaxKeptBytes - KeptBytes(); room >= kPrefillBytes; room -= kPrefillBytes) {
+        std::vector<char> buffer = NewBuffer(kPrefillBytes);
+        buffer.resize(kPrefillBytes); // touches every page once, here rather than in a transfer
+        buffer.clear();
+        Give(std::move(buffer));
+    }
 }
 
 size_t BodyBufferPool::KeptBytes() {

@@ -13,14 +13,22 @@ public:
     // The most memory the pool holds on to.
     static constexpr size_t kMaxKeptBytes = 32 * 1024 * 1024;
 
-    // An empty buffer that holds at least `size` bytes without growing: the smallest kept one
-    // that fits, else a new one reserved to the size.
+    // An empty buffer that holds at least `size` bytes without growing: for a body large enough
+    // to be kept, the smallest kept one that fits, else a new one reserved to the size.
     std::vector<char> Take(size_t size);
     // Keeps the buffer's memory for a later Take while the pool has room; frees it otherwise.
     void Give(std::vector<char>&& body);
     size_t KeptBytes();
+    // Fills the pool up to its limit with touched buffers of kPrefillBytes, so that the first
+    // bodies after start-up do not pay for fresh memory either.
+    void Prefill();
+
+    static constexpr size_t kPrefillBytes = 4 * 1024 * 1024;
 
 private:
+    // Reserved to the size, on huge pages where the system has them.
+    static std::vector<char> NewBuffer(size_t size);
+
     std::mutex mutex_;
     std::vector<std::vector<char>> kept_;
     size_t keptBytes_ = 0;

@@ -99,6 +99,9 @@ private:
 
     std::atomic<int> stopFlag_{1};
     std::atomic<bool> started_{false};
+    // The body pool is filled once, by the file writer, when the first download is asked for:
+    // 0 not yet asked, 1 asked, 2 done.
+    std::atomic<int> prefill_{0};
     Worker transferWorker_;
     Worker writerWorker_;
 };
