@@ -2,8 +2,7 @@
 // per second and latency with 16 connections, latency of a 10 KiB resource on one connection, and
 // the service's memory over rounds of 16 clients each loading the whole set.
 #include "BenchSupport.h"
-
-#include "support/GameClient.h"
+#include "LoadGenerators.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,72 +17,6 @@ using namespace bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-struct LoadResult {
-    uint64_t bytes = 0;
-    uint64_t requests = 0;
-    uint64_t failures = 0;
-    std::vector<double> latenciesMs;
-    double seconds = 0;
-};
-
-using Clients = std::vector<std::unique_ptr<testing_support::GameClient>>;
-
-Clients ConnectClients(int port, int count) {
-    Clients clients;
-    for (int c = 0; c < count; ++c) {
-        auto game = std::make_unique<testing_support::GameClient>();
-        if (!game->Connect(port) || !game->SendHello() || !game->ReadGreeting())
-            std::fprintf(stderr, "client %d cannot connect\n", c);
-        clients.push_back(std::move(game));
-    }
-    return clients;
-}
-
-// Each client asks for the resources in turn, starting at its own offset, one request at a time,
-// until the time is up or it has asked for `perClient` resources.
-LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resources, double seconds,
-                          size_t perClient) {
-    LoadResult total;
-    std::mutex mutex;
-    auto begin = Clock::now();
-    auto deadline = begin + std::chrono::duration<double>(seconds);
-    std::vector<std::thread> threads;
-    for (size_t c = 0; c < clients.size(); ++c) {
-        threads.emplace_back([&, c] {
-            LoadResult mine;
-            testing_support::GameClient& game = *clients[c];
-            size_t index = c * resources.size() / clients.size();
-            for (size_t n = 0; n < perClient && Clock::now() < deadline; ++n) {
-                const Resource& resource = resources[(index + n) % resources.size()];
-                auto start = Clock::now();
-                bool sent = game.SendGetFile(static_cast<uint32_t>(n), 0, 0, "b", resource.path);
-                // Like wrk, the load generator counts the bytes and keeps none.
-                auto reply = sent ? game.ReadReply(false) : std::nullopt;
-                mine.latenciesMs.push_back(
-                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-                if (!reply || reply->status != 0 || reply->size != resource.size) {
-                    ++mine.failures;
-                    if (!reply)
-                        break;
-                    continue;
-                }
-                mine.bytes += reply->size;
-                ++mine.requests;
-            }
-            std::lock_guard<std::mutex> guard(mutex);
-            total.bytes += mine.bytes;
-            total.requests += mine.requests;
-            total.failures += mine.failures;
-            total.latenciesMs.insert(total.latenciesMs.end(), mine.latenciesMs.begin(),
-                                     mine.latenciesMs.end());
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    total.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    return total;
-}
 
 void Print(const char* what, const LoadResult& result) {
     std::printf("%-34s %8.1f MB/s %9.0f req/s  p50 %.3f ms  p99 %.3f ms  failures %llu\n", what,
@@ -137,8 +70,12 @@ int main(int argc, char** argv) {
     const std::string nowhere = "http://127.0.0.1:1/";
     {
         ServicePeer service(set.CacheDir(), set.DictPath(), nowhere);
+        // The peer's load generator is wrk with 2 threads: the same shape, beside one thread per
+        // connection.
+        Print("service, 16 connections, hits",
+              RunEventClients(service.port(), 16, 2, set.resources, seconds));
         Clients sixteen = ConnectClients(service.port(), 16);
-        Print("service, 16 connections, hits", RunGameClients(sixteen, set.resources, seconds, SIZE_MAX));
+        Print("  (16 client threads)", RunGameClients(sixteen, set.resources, seconds, SIZE_MAX));
         Clients one = ConnectClients(service.port(), 1);
         Print("service, 1 connection, 10 KiB hit", RunGameClients(one, tenKiB, seconds / 2, SIZE_MAX));
     }

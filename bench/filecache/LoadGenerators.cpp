@@ -1,0 +1,265 @@
+#include "LoadGenerators.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <string>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+using testing_support::GameClient;
+
+void LoadResult::Add(const LoadResult& other) {
+    bytes += other.bytes;
+    requests += other.requests;
+    failures += other.failures;
+    latenciesMs.insert(latenciesMs.end(), other.latenciesMs.begin(), other.latenciesMs.end());
+}
+
+Clients ConnectClients(int port, int count) {
+    Clients clients;
+    for (int c = 0; c < count; ++c) {
+        auto game = std::make_unique<GameClient>();
+        if (!game->Connect(port) || !game->SendHello() || !game->ReadGreeting())
+            std::fprintf(stderr, "client %d cannot connect\n", c);
+        clients.push_back(std::move(game));
+    }
+    return clients;
+}
+
+LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resources, double seconds,
+                          size_t perClient) {
+    LoadResult total;
+    std::mutex mutex;
+    auto begin = Clock::now();
+    auto deadline = begin + std::chrono::duration<double>(seconds);
+    std::vector<std::thread> threads;
+    for (size_t c = 0; c < clients.size(); ++c) {
+        threads.emplace_back([&, c] {
+            LoadResult mine;
+            GameClient& game = *clients[c];
+            size_t index = c * resources.size() / clients.size();
+            for (size_t n = 0; n < perClient && Clock::now() < deadline; ++n) {
+                const Resource& resource = resources[(index + n) % resources.size()];
+                auto start = Clock::now();
+                bool sent = game.SendGetFile(static_cast<uint32_t>(n), 0, 0, "b", resource.path);
+                auto reply = sent ? game.ReadReply(false) : std::nullopt;
+                mine.latenciesMs.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                if (!reply || reply->status != 0 || reply->size != resource.size) {
+                    ++mine.failures;
+                    if (!reply)
+                        break;
+                    continue;
+                }
+                mine.bytes += reply->size;
+                ++mine.requests;
+            }
+            std::lock_guard<std::mutex> guard(mutex);
+            total.Add(mine);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    total.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    return total;
+}
+
+namespace {
+
+// The reply fields before the resource's bytes: command, three echoes, the tag as a string field
+// with its zero byte, status and size.
+constexpr size_t kReplyHeadBytes = 1 + 12 + 2 + 1 + 1 + 1 + 4; // for the one-letter tag "b"
+
+// One connection of the event loop: the request being sent, then the reply being taken apart.
+struct Connection {
+    int handle = -1;
+    size_t next = 0; // index of the next resource
+    const Resource* asked = nullptr;
+    std::string request;
+    size_t requestSent = 0;
+    char frameHead[8 + kReplyHeadBytes];
+    size_t headHave = 0;
+    uint64_t bodyLeft = 0;
+    Clock::time_point start;
+};
+
+int ConnectRaw(int port) {
+    int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int yes = 1;
+    setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    char greeting[4];
+    if (::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::send(handle, GameClient::HelloBytes().data(), 4, MSG_NOSIGNAL) != 4 ||
+        ::recv(handle, greeting, 4, MSG_WAITALL) != 4 || std::memcmp(greeting, "ZHZX", 4) != 0) {
+        ::close(handle);
+        return -1;
+    }
+    fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) | O_NONBLOCK);
+    return handle;
+}
+
+uint32_t LoadU32(const char* bytes) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+}
+
+void Ask(Connection& connection, const std::vector<Resource>& resources) {
+    connection.asked = &resources[connection.next++ % resources.size()];
+    connection.request = GameClient::GetFileFrame(0, 0, 0, "b", connection.asked->path);
+    connection.requestSent = 0;
+    connection.headHave = 0;
+    connection.bodyLeft = 0;
+    connection.start = Clock::now();
+}
+
+// Sends what is left of the request; false when the connection failed.
+bool SendRequest(Connection& connection) {
+    while (connection.requestSent < connection.request.size()) {
+        ssize_t n = ::send(connection.handle, connection.request.data() + connection.requestSent,
+                           connection.request.size() - connection.requestSent, MSG_NOSIGNAL);
+        if (n < 0)
+            return errno == EAGAIN;
+        connection.requestSent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Takes in what arrived; true when the connection is still usable. A finished reply is counted
+// and the next request sent.
+bool Receive(Connection& connection, const std::vector<Resource>& resources, char* scratch,
+             size_t scratchSize, LoadResult& result) {
+    for (;;) {
+        ssize_t n = ::recv(connection.handle, scratch, scratchSize, 0);
+        if (n == 0)
+            return false;
+        if (n < 0)
+            return errno == EAGAIN;
+        const char* at = scratch;
+        size_t left = static_cast<size_t>(n);
+        while (left > 0) {
+            if (connection.headHave < sizeof connection.frameHead) {
+                size_t take = std::min(left, sizeof connection.frameHead - connection.headHave);
+                std::memcpy(connection.frameHead + connection.headHave, at, take);
+                connection.headHave += take;
+                at += take;
+                left -= take;
+                if (connection.headHave < sizeof connection.frameHead)
+                    break;
+                const char* head = connection.frameHead;
+                const uint32_t frameLength = LoadU32(head + 4);
+                const bool found = head[8 + 1 + 12 + 2 + 1 + 1] == 0;
+                const uint32_t size = LoadU32(head + 8 + kReplyHeadBytes - 4);
+                if (!found || size != connection.asked->size || frameLength != kReplyHeadBytes + size) {
+                    ++result.failures;
+                    return false;
+                }
+                connection.bodyLeft = size;
+            }
+            size_t take = static_cast<size_t>(std::min<uint64_t>(left, connection.bodyLeft));
+            connection.bodyLeft -= take;
+            at += take;
+            left -= take;
+            if (connection.bodyLeft == 0) {
+                result.bytes += connection.asked->size;
+                ++result.requests;
+                result.latenciesMs.push_back(
+                    std::chrono::duration<double, std::milli>(Clock::now() - connection.start).count());
+                if (left > 0) { // one request at a time: nothing may follow the reply
+                    ++result.failures;
+                    return false;
+                }
+                Ask(connection, resources);
+                if (!SendRequest(connection))
+                    return false;
+            }
+        }
+    }
+}
+
+LoadResult RunEventLoop(int port, int connections, size_t firstOffset, size_t offsetStep,
+                        const std::vector<Resource>& resources, Clock::time_point deadline) {
+    LoadResult result;
+    std::vector<Connection> open(static_cast<size_t>(connections));
+    const int poller = epoll_create1(EPOLL_CLOEXEC);
+    for (size_t c = 0; c < open.size(); ++c) {
+        Connection& connection = open[c];
+        connection.handle = ConnectRaw(port);
+        if (connection.handle < 0) {
+            ++result.failures;
+            continue;
+        }
+        connection.next = firstOffset + c * offsetStep;
+        epoll_event interest{};
+        interest.events = EPOLLIN;
+        interest.data.ptr = &connection;
+        epoll_ctl(poller, EPOLL_CTL_ADD, connection.handle, &interest);
+        Ask(connection, resources);
+        SendRequest(connection);
+    }
+    std::vector<char> scratch(256 * 1024);
+    epoll_event ready[64];
+    int live = connections - static_cast<int>(result.failures);
+    while (live > 0 && Clock::now() < deadline) {
+        int count = epoll_wait(poller, ready, 64, 100);
+        for (int i = 0; i < count; ++i) {
+            auto& connection = *static_cast<Connection*>(ready[i].data.ptr);
+            if (!Receive(connection, resources, scratch.data(), scratch.size(), result)) {
+                epoll_ctl(poller, EPOLL_CTL_DEL, connection.handle, nullptr);
+                ::close(connection.handle);
+                connection.handle = -1;
+                --live;
+            }
+        }
+    }
+    for (Connection& connection : open)
+        if (connection.handle >= 0)
+            ::close(connection.handle);
+    ::close(poller);
+    return result;
+}
+
+} // namespace
+
+LoadResult RunEventClients(int port, int connections, int threads, const std::vector<Resource>& resources,
+                           double seconds) {
+    LoadResult total;
+    std::mutex mutex;
+    const auto begin = Clock::now();
+    const auto deadline =
+        begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    const size_t step = resources.size() / static_cast<size_t>(connections);
+    std::vector<std::thread> loops;
+    for (int t = 0; t < threads; ++t) {
+        const int mine = connections / threads + (t < connections % threads ? 1 : 0);
+        const size_t first = static_cast<size_t>(t) * step * static_cast<size_t>(connections / threads);
+        loops.emplace_back([&, mine, first] {
+            LoadResult result = RunEventLoop(port, mine, first, step, resources, deadline);
+            std::lock_guard<std::mutex> guard(mutex);
+            total.Add(result);
+        });
+    }
+    for (auto& loop : loops)
+        loop.join();
+    total.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    return total;
+}
+
+} // namespace bench

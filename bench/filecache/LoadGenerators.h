@@ -1,0 +1,40 @@
+#pragma once
+// Load generators for the resource service: game clients on their own threads, and a generator
+// shaped like wrk (a few threads, each driving its share of the connections from one event loop).
+// Both ask for one resource at a time per connection, count the reply bytes and keep none.
+
+#include "BenchSupport.h"
+
+#include "support/GameClient.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+struct LoadResult {
+    uint64_t bytes = 0;
+    uint64_t requests = 0;
+    uint64_t failures = 0;
+    std::vector<double> latenciesMs;
+    double seconds = 0;
+
+    void Add(const LoadResult& other);
+};
+
+using Clients = std::vector<std::unique_ptr<testing_support::GameClient>>;
+
+Clients ConnectClients(int port, int count);
+
+// Each client asks for the resources in turn, starting at its own offset, until the time is up or
+// it has asked for `perClient` resources; one thread per client.
+LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resources, double seconds,
+                          size_t perClient);
+
+// `connections` connections shared by `threads` event loops, for `seconds`, each connection
+// starting at its own offset in the resources.
+LoadResult RunEventClients(int port, int connections, int threads, const std::vector<Resource>& resources,
+                           double seconds);
+
+} // namespace bench
