@@ -188,13 +188,21 @@ void WaitingTransfers() {
         double cpuBefore = ReadProcess(service.pid()).cpuSeconds;
         auto begin = Clock::now();
         std::vector<double> latencies;
-        size_t good = FetchThroughService(service.port(), resources, latencies);
+        size_t good = 0;
+        std::thread fetching([&] { good = FetchThroughService(service.port(), resources, latencies); });
+        // The middle of the first second: every request asked, none answered yet (the first
+        // download also has the HTTP client fill its body pool, which is over by then).
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        double cpuWaitBegin = ReadProcess(service.pid()).cpuSeconds;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        double cpuWait = ReadProcess(service.pid()).cpuSeconds - cpuWaitBegin;
+        fetching.join();
         double wall = Seconds(begin);
         double cpu = ReadProcess(service.pid()).cpuSeconds - cpuBefore;
-        std::printf("\nwaiting: %zu/%zu fetches of 1 s each, 10 at a time: %.2f s wall, service cpu %.3f s "
-                    "(%.2f%% of "
-                    "one core)\n",
-                    good, resources.size(), wall, cpu, 100 * cpu / wall);
+        std::printf(
+            "\nwaiting: %zu/%zu fetches of 1 s each, 10 at a time: %.2f s wall, service cpu %.3f s in all, "
+            "%.3f s in 0.5 s of waiting (%.2f%% of one core)\n",
+            good, resources.size(), wall, cpu, cpuWait, 100 * cpuWait / 0.5);
     }
 }
 
