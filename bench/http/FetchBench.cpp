@@ -35,10 +35,12 @@ double Seconds(Clock::time_point begin) {
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
-// Ten game clients, each asking for its share of the resources one at a time, as curl runs ten
-// transfers at once. Returns how many arrived whole; `latencies` gets each request's time in ms.
+// Ten game clients, each asking for one resource at a time and taking the next one of the list
+// when its reply is in, as curl starts the next address when one of its ten transfers ends.
+// Returns how many arrived whole; `latencies` gets each request's time in ms.
 size_t FetchThroughService(int port, const std::vector<Resource>& resources, std::vector<double>& latencies) {
     std::atomic<size_t> good{0};
+    std::atomic<size_t> next{0};
     std::mutex latencyMutex;
     std::vector<std::thread> clients;
     for (size_t c = 0; c < 10; ++c) {
@@ -48,7 +50,7 @@ size_t FetchThroughService(int port, const std::vector<Resource>& resources, std
             if (!game.Connect(port) || !game.SendHello() || !game.ReadGreeting())
                 return;
             std::vector<double> mine;
-            for (size_t i = c; i < resources.size(); i += 10) {
+            for (size_t i = next++; i < resources.size(); i = next++) {
                 auto begin = Clock::now();
                 if (!game.SendGetFile(static_cast<uint32_t>(i), 0, 0, "m", resources[i].path))
                     break;
