@@ -100,10 +100,13 @@ int CCurlHttpClient::Enqueue(CCurlHttpRequest* request) {
     requestQueue_.push_back(request);
     // The transfer thread may be waiting for network activity; let it start the request now.
     curl_multi_wakeup(multi_);
+    return 0;
+}
+
+void CCurlHttpClient::PrepareForBodies() {
     int notAsked = 0;
     if (prefill_.compare_exchange_strong(notAsked, 1))
         writerWorker_.event.Set();
-    return 0;
 }
 
 void CCurlHttpClient::Deliver(CCurlHttpResponse* response) {

@@ -15,8 +15,6 @@ void CCurlHttpClient::FileWriterThreadRoutine() {
         if (batch.empty()) {
             // Reset before looking, so a dispatch that queues after the look still wakes the wait.
             writerWorker_.event.Reset();
-            // The writer is idle until the first bodies arrive: the time to make their memory
-            // ready, so that they do not pay for fresh pages while they are received.
             int asked = 1;
             if (prefill_.compare_exchange_strong(asked, 2))
                 bodies_->Prefill();
