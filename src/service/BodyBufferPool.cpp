@@ -56,16 +56,6 @@ void BodyBufferPool::Give(std::vector<char>&& body) {
     kept_.push_back(std::move(buffer));
 }
 
-void BodyBufferPool::Prefill() {
-    // Counted once: bodies taken meanwhile are not made up for.
-    for (size_t room = kMaxKeptBytes - KeptBytes(); room >= kPrefillBytes; room -= kPrefillBytes) {
-        std::vector<char> buffer = NewBuffer(kPrefillBytes);
-        buffer.resize(kPrefillBytes); // touches every page once, here rather than in a transfer
-        buffer.clear();
-        Give(std::move(buffer));
-    }
-}
-
 size_t BodyBufferPool::KeptBytes() {
     std::lock_guard<std::mutex> guard(mutex_);
     return keptBytes_;

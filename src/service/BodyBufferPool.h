@@ -19,11 +19,6 @@ public:
     // Keeps the buffer's memory for a later Take while the pool has room; frees it otherwise.
     void Give(std::vector<char>&& body);
     size_t KeptBytes();
-    // Fills the pool up to its limit with touched buffers of kPrefillBytes, so that the first
-    // bodies after start-up do not pay for fresh memory either.
-    void Prefill();
-
-    static constexpr size_t kPrefillBytes = 4 * 1024 * 1024;
 
 private:
     // Reserved to the size, on huge pages where the system has them.

@@ -103,12 +103,6 @@ int CCurlHttpClient::Enqueue(CCurlHttpRequest* request) {
     return 0;
 }
 
-void CCurlHttpClient::PrepareForBodies() {
-    int notAsked = 0;
-    if (prefill_.compare_exchange_strong(notAsked, 1))
-        writerWorker_.event.Set();
-}
-
 void CCurlHttpClient::Deliver(CCurlHttpResponse* response) {
     norlib::CCObject* owner = response->request->callbackOwner;
     CurlHttpCallback callback = response->request->callback;

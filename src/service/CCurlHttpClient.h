@@ -39,10 +39,6 @@ public:
     // loop that dispatches can wake at once instead of at its next turn.
     using CompletedHook = void (*)(void* context);
     void SetCompletedHook(CompletedHook hook, void* context);
-    // Tells the client that a run of large downloads is coming (the game's resources): the file
-    // writer, idle until their bodies arrive, fills the body pool once meanwhile, so that those
-    // bodies do not pay for fresh memory while they are received.
-    void PrepareForBodies();
 
     int connectTimeoutSeconds = 20;
     int timeoutSeconds = 30;
@@ -103,8 +99,6 @@ private:
 
     std::atomic<int> stopFlag_{1};
     std::atomic<bool> started_{false};
-    // The body pool is filled once, by the file writer: 0 not yet asked, 1 asked, 2 done.
-    std::atomic<int> prefill_{0};
     Worker transferWorker_;
     Worker writerWorker_;
 };

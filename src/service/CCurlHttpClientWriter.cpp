@@ -15,9 +15,6 @@ void CCurlHttpClient::FileWriterThreadRoutine() {
         if (batch.empty()) {
             // Reset before looking, so a dispatch that queues after the look still wakes the wait.
             writerWorker_.event.Reset();
-            int asked = 1;
-            if (prefill_.compare_exchange_strong(asked, 2))
-                bodies_->Prefill();
             CLockGuard guard(&saveLock_);
             batch.swap(saveQueue_);
         }

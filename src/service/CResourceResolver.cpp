@@ -66,11 +66,8 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
     request->callbackOwner = this;
     request->callback = static_cast<CurlHttpCallback>(&CResourceResolver::OnFetchCompleted);
     CCurlHttpClient* client = CCurlHttpClient::Instance();
-    if (client != nullptr) {
+    if (client != nullptr)
         client->SetCompletedHook(&CResourceResolver::WakeServer, this);
-        // The first miss is seldom the only one: the game asks for its resources in bursts.
-        client->PrepareForBodies();
-    }
     if (client == nullptr || client->Enqueue(request) != 0) {
         // No client to fetch with: the request stays ours, and the movie hears of the failure.
         OnFetchCompleted(std::make_unique<CCurlHttpResponse>(request).get());

@@ -50,24 +50,15 @@ TEST(BodyBufferPool, KeepsNoSmallBuffersAndNeverMoreThanItsLimit) {
     EXPECT_EQ(pool.KeptBytes(), 3 * quarter + 1);
 }
 
-TEST(BodyBufferPool, PrefillFillsThePoolOnceAndSmallBodiesLeaveItAlone) {
+TEST(BodyBufferPool, SmallBodiesComeFromTheAllocatorAndLeaveKeptBuffersAlone) {
     BodyBufferPool pool;
-    pool.Give(Filled(BodyBufferPool::kPrefillBytes + 1));
-    pool.Prefill();
-    // What was kept stays; the room left is filled with whole prefill buffers.
-    const size_t kept = BodyBufferPool::kPrefillBytes + 1;
-    const size_t room = BodyBufferPool::kMaxKeptBytes - kept;
-    const size_t full = kept + room / BodyBufferPool::kPrefillBytes * BodyBufferPool::kPrefillBytes;
-    EXPECT_EQ(pool.KeptBytes(), full);
-    pool.Prefill(); // no room left: nothing more
-    EXPECT_EQ(pool.KeptBytes(), full);
-
+    pool.Give(Filled(BodyBufferPool::kMinKeptBytes * 4));
     std::vector<char> small = pool.Take(BodyBufferPool::kMinKeptBytes - 1);
-    EXPECT_LT(small.capacity(), BodyBufferPool::kPrefillBytes); // from the allocator, not the pool
-    EXPECT_EQ(pool.KeptBytes(), full);
+    EXPECT_LT(small.capacity(), BodyBufferPool::kMinKeptBytes * 4);
+    EXPECT_EQ(pool.KeptBytes(), BodyBufferPool::kMinKeptBytes * 4);
     std::vector<char> large = pool.Take(BodyBufferPool::kMinKeptBytes);
-    EXPECT_EQ(large.capacity(), BodyBufferPool::kPrefillBytes);
-    EXPECT_EQ(pool.KeptBytes(), full - BodyBufferPool::kPrefillBytes);
+    EXPECT_EQ(large.capacity(), BodyBufferPool::kMinKeptBytes * 4);
+    EXPECT_EQ(pool.KeptBytes(), 0u);
 }
 
 } // namespace
