@@ -24,6 +24,18 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Waits (up to ten seconds) until the service's file writer has stored every resource, so that
+// emptying the cache afterwards leaves it empty.
+void WaitUntilCached(const std::string& cache, const std::vector<Resource>& resources) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (const Resource& resource : resources) {
+        std::error_code ignored;
+        while (std::filesystem::file_size(cache + "/" + resource.path, ignored) != resource.size &&
+               Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 std::string FreshFolder(const char* name) {
     std::string folder = std::string("/tmp/launcher-bench-") + name;
     std::filesystem::remove_all(folder);
@@ -150,6 +162,7 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
             ServicePeer service(cache, "", nginx.BaseUrl());
             MissRound(service, picked, "run " + std::to_string(run) + " service");
             // The same service, its memory warm, on new connections, after its cache was emptied.
+            WaitUntilCached(cache, picked);
             FreshFolder("miss-cache");
             MissRound(service, picked, "run " + std::to_string(run) + " service, warm");
         }
