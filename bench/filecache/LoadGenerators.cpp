@@ -1,14 +1,11 @@
 #include "LoadGenerators.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <string>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -95,21 +92,12 @@ struct Connection {
     Clock::time_point start;
 };
 
+// A connection past the greeting, non-blocking, for the event loop.
 int ConnectRaw(int port) {
-    int handle = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    setsockopt(handle, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    char greeting[4];
-    if (::connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::send(handle, GameClient::HelloBytes().data(), 4, MSG_NOSIGNAL) != 4 ||
-        ::recv(handle, greeting, 4, MSG_WAITALL) != 4 || std::memcmp(greeting, "ZHZX", 4) != 0) {
-        ::close(handle);
+    GameClient game;
+    if (!game.Connect(port) || !game.SendHello() || !game.ReadGreeting())
         return -1;
-    }
+    const int handle = game.ReleaseHandle();
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) | O_NONBLOCK);
     return handle;
 }

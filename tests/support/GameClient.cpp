@@ -60,6 +60,13 @@ bool GameClient::Connect(int port) {
     return true;
 }
 
+int GameClient::ReleaseHandle() {
+    const int handle = handle_;
+    handle_ = -1;
+    Close();
+    return handle;
+}
+
 void GameClient::Close() {
     if (handle_ >= 0)
         ::close(handle_);

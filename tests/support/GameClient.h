@@ -30,6 +30,8 @@ public:
 
     bool Connect(int port);
     void Close();
+    // Hands the connected socket over to the caller, who then owns it; this client is closed.
+    int ReleaseHandle();
 
     bool SendBytes(std::string_view bytes);
     bool SendHello();

@@ -54,38 +54,11 @@ int CCustomSocket::Recv(void* buffer, int size, int flags) {
     return -1;
 }
 
-int CCustomSocket::SendStopped(int total) {
-    const int error = errno;
-    if (blocking_)
-        return total;
-    if (error == EWOULDBLOCK || error == EAGAIN)
-        return total > 0 ? total : -2;
-    HandleSocketError(error);
-    return -1;
-}
-
 int CCustomSocket::Send(const void* buffer, int size, int flags) {
-    int total = 0;
-    while (total < size) {
-        // A vanished peer must not raise SIGPIPE in the launcher.
-        const ssize_t n = ::send(handle_, static_cast<const char*>(buffer) + total,
-                                 static_cast<size_t>(size - total), flags | MSG_NOSIGNAL);
-        if (n > 0) {
-            total += static_cast<int>(n);
-            continue;
-        }
-        if (n == 0) {
-            CloseByPeer();
-            return 0;
-        }
-        if (errno == EINTR)
-            continue;
-        return SendStopped(total);
-    }
-    return total;
+    return SendPair(buffer, size, nullptr, 0, flags);
 }
 
-int CCustomSocket::SendPair(const void* first, int firstSize, const void* second, int secondSize) {
+int CCustomSocket::SendPair(const void* first, int firstSize, const void* second, int secondSize, int flags) {
     int total = 0;
     while (total < firstSize + secondSize) {
         iovec pieces[2];
@@ -100,7 +73,8 @@ int CCustomSocket::SendPair(const void* first, int firstSize, const void* second
         msghdr message{};
         message.msg_iov = pieces;
         message.msg_iovlen = static_cast<size_t>(count);
-        const ssize_t n = ::sendmsg(handle_, &message, MSG_NOSIGNAL);
+        // A vanished peer must not raise SIGPIPE in the launcher.
+        const ssize_t n = ::sendmsg(handle_, &message, flags | MSG_NOSIGNAL);
         if (n > 0) {
             total += static_cast<int>(n);
             continue;
@@ -109,9 +83,15 @@ int CCustomSocket::SendPair(const void* first, int firstSize, const void* second
             CloseByPeer();
             return 0;
         }
-        if (errno == EINTR)
+        const int error = errno;
+        if (error == EINTR)
             continue;
-        return SendStopped(total);
+        if (blocking_)
+            return total;
+        if (error == EWOULDBLOCK || error == EAGAIN)
+            return total > 0 ? total : -2;
+        HandleSocketError(error);
+        return -1;
     }
     return total;
 }

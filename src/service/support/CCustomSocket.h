@@ -27,7 +27,7 @@ public:
     virtual int Send(const void* buffer, int size, int flags);
     // Sends the bytes of two runs as one stream, in as few calls as the socket allows; results as
     // Send.
-    int SendPair(const void* first, int firstSize, const void* second, int secondSize);
+    int SendPair(const void* first, int firstSize, const void* second, int secondSize, int flags = 0);
 
     int Create();
     int SetBlocking(bool blocking);
@@ -49,8 +49,6 @@ public:
 
 private:
     void CloseByPeer();
-    // The result of a send call that stopped with errno set, after total bytes went out.
-    int SendStopped(int total);
 
     int handle_ = -1;
     sockaddr_in localAddress_{};
