@@ -35,34 +35,18 @@ Clients ConnectClients(int port, int count) {
     return clients;
 }
 
-LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resources, double seconds,
-                          size_t perClient) {
+namespace {
+
+// Runs work(0) to work(count - 1) on threads of their own at once and adds up what they measured;
+// `seconds` is the wall time of them all.
+template <typename Work> LoadResult OnThreads(size_t count, Work work) {
     LoadResult total;
     std::mutex mutex;
-    auto begin = Clock::now();
-    auto deadline = begin + std::chrono::duration<double>(seconds);
+    const auto begin = Clock::now();
     std::vector<std::thread> threads;
-    for (size_t c = 0; c < clients.size(); ++c) {
-        threads.emplace_back([&, c] {
-            LoadResult mine;
-            GameClient& game = *clients[c];
-            size_t index = c * resources.size() / clients.size();
-            for (size_t n = 0; n < perClient && Clock::now() < deadline; ++n) {
-                const Resource& resource = resources[(index + n) % resources.size()];
-                auto start = Clock::now();
-                bool sent = game.SendGetFile(static_cast<uint32_t>(n), 0, 0, "b", resource.path);
-                auto reply = sent ? game.ReadReply(false) : std::nullopt;
-                mine.latenciesMs.push_back(
-                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-                if (!reply || reply->status != 0 || reply->size != resource.size) {
-                    ++mine.failures;
-                    if (!reply)
-                        break;
-                    continue;
-                }
-                mine.bytes += reply->size;
-                ++mine.requests;
-            }
+    for (size_t t = 0; t < count; ++t) {
+        threads.emplace_back([&, t] {
+            LoadResult mine = work(t);
             std::lock_guard<std::mutex> guard(mutex);
             total.Add(mine);
         });
@@ -71,6 +55,35 @@ LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resourc
         thread.join();
     total.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
     return total;
+}
+
+} // namespace
+
+LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resources, double seconds,
+                          size_t perClient) {
+    const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+    return OnThreads(clients.size(), [&](size_t c) {
+        LoadResult mine;
+        GameClient& game = *clients[c];
+        size_t index = c * resources.size() / clients.size();
+        for (size_t n = 0; n < perClient && Clock::now() < deadline; ++n) {
+            const Resource& resource = resources[(index + n) % resources.size()];
+            auto start = Clock::now();
+            bool sent = game.SendGetFile(static_cast<uint32_t>(n), 0, 0, "b", resource.path);
+            auto reply = sent ? game.ReadReply(false) : std::nullopt;
+            mine.latenciesMs.push_back(
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (!reply || reply->status != 0 || reply->size != resource.size) {
+                ++mine.failures;
+                if (!reply)
+                    break;
+                continue;
+            }
+            mine.bytes += reply->size;
+            ++mine.requests;
+        }
+        return mine;
+    });
 }
 
 namespace {
@@ -228,26 +241,18 @@ LoadResult RunEventLoop(int port, int connections, size_t firstOffset, size_t of
 
 LoadResult RunEventClients(int port, int connections, int threads, const std::vector<Resource>& resources,
                            double seconds) {
-    LoadResult total;
-    std::mutex mutex;
-    const auto begin = Clock::now();
     const auto deadline =
-        begin + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     const size_t step = resources.size() / static_cast<size_t>(connections);
-    std::vector<std::thread> loops;
-    for (int t = 0; t < threads; ++t) {
-        const int mine = connections / threads + (t < connections % threads ? 1 : 0);
-        const size_t first = static_cast<size_t>(t) * step * static_cast<size_t>(connections / threads);
-        loops.emplace_back([&, mine, first] {
-            LoadResult result = RunEventLoop(port, mine, first, step, resources, deadline);
-            std::lock_guard<std::mutex> guard(mutex);
-            total.Add(result);
-        });
-    }
-    for (auto& loop : loops)
-        loop.join();
-    total.seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-    return total;
+    const int share = connections / threads;
+    const int rest = connections % threads;
+    return OnThreads(static_cast<size_t>(threads), [&](size_t thread) {
+        const int t = static_cast<int>(thread);
+        const int mine = share + (t < rest ? 1 : 0);
+        // Each connection starts at its own offset, counted over all the threads' connections.
+        const size_t firstConnection = static_cast<size_t>(t * share + std::min(t, rest));
+        return RunEventLoop(port, mine, firstConnection * step, step, resources, deadline);
+    });
 }
 
 } // namespace bench
