@@ -24,7 +24,7 @@ const char kUsage[] =
     "the content server and stored. Prints \"port N\" on its first line, logs to standard error\n"
     "and serves until SIGINT or SIGTERM.\n"
     "  --cache DIR    local resource directory (created when missing)\n"
-    "  --remote URL   content server base address\n"
+    "  --remote URL   content server base address (http:// or https://)\n"
     "  --dict FILE    resource dictionary file (without one every cached file is stale)\n"
     "  --port N       first port to try (default 9898; the 199 after it are tried too)\n"
     "  --suffix LIST  file types checked by CRC-32 (default cbp,swf,zip,txt,dat)\n";
@@ -91,9 +91,12 @@ bool StartResourceService(const Options& options, int& bound) {
         std::fprintf(stderr, "serve-resources: cannot load the dictionary \"%s\"\n", options.dict.c_str());
         return false;
     }
+    if (!CFileService::SetDefaultRemoteBase(options.remote)) {
+        std::fprintf(stderr, "serve-resources: the remote base must be an http:// or https:// address\n");
+        return false;
+    }
     std::string folder = cache.lexically_normal().string();
     CFileService::SetDefaultLocalDir(folder.back() == '/' ? folder : folder + "/");
-    CFileService::SetDefaultRemoteBase(options.remote);
     return CFileService::StartServiceProcessing();
 }
 

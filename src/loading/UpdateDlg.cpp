@@ -262,10 +262,11 @@ void UpdateDlg::Finish() {
     // From here on the service's thread dispatches completions too; none of them is for us.
     Deactivate();
     view_.StopTimer();
-    CFileService::StartServiceProcessing();
+    // The service knows its dictionary and folders before it serves the first command.
     CFileService::LoadHashDict(DictionaryPath());
     CFileService::SetDefaultLocalDir(host_.GetLocalResourceDirectory());
     CFileService::SetDefaultRemoteBase(host_.GetCdnAddress().substr(0, kMaxRemoteBase));
+    CFileService::StartServiceProcessing();
     view_.Close();
     host_.MarkOpenGameAfterLoading();
 }

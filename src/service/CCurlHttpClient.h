@@ -44,6 +44,12 @@ public:
     int timeoutSeconds = 30;
     // Time limit of a whole GET, replacing timeoutSeconds for it.
     int getTimeoutMs = 40000;
+    // A transfer that receives nothing for this long ends, so that stalled transfers do not hold
+    // the ten handles for their whole time limit.
+    int stallSeconds = 10;
+    // Largest body a transfer may bring (announced or received); a larger one fails, so the
+    // client's memory stays bounded whatever a server sends.
+    size_t maxBodyBytes = size_t{256} << 20;
 
 private:
     struct ActiveTransfer {

@@ -46,7 +46,8 @@ bool CCurlHttpClient::StartQueuedRequests() {
     if (taken.empty())
         return handlePool_.size() < static_cast<size_t>(kPoolSize);
     bool started = false;
-    curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds, getTimeoutMs};
+    curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds, getTimeoutMs, stallSeconds,
+                                     maxBodyBytes};
     for (CCurlHttpRequest* request : taken) {
         auto* response = new CCurlHttpResponse(request);
         response->bodyPool = bodies_;

@@ -25,7 +25,7 @@ void CCurlHttpClient::FileWriterThreadRoutine() {
         while (!batch.empty() && stopFlag_.load() == 0) {
             CCurlHttpResponse* response = batch.back();
             batch.pop_back();
-            WriteCacheFile(response->request->localPath, response->body);
+            StoreFetchedBody(*response->request, response->body);
             delete response;
         }
     }

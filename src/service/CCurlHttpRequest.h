@@ -4,6 +4,8 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,11 @@ public:
     curl_progress_callback progressCallback = nullptr; // POST only
     std::vector<std::string> headers;                  // complete header lines, no line end
     std::string localPath;
+    // The cache folder localPath lies below: the writer creates the missing folders and writes
+    // only below it, never through a symlink. Empty: localPath's own folder is created and used.
+    std::string cacheRoot;
+    // When set, a body whose CRC-32 differs is answered but not stored.
+    std::optional<uint32_t> storeOnlyWithCrc;
     int tagKind = 0;
     std::string tagText;
     int tagA = 0;

@@ -7,6 +7,7 @@
 #include "service/CCurlHttpRequest.h"
 #include "service/support/CCObject.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,8 @@ public:
     std::vector<char>& body = block_->bytes;
     int status = 0; // HTTP status, 0 when no transfer took place
     std::string errorText;
+    // The transfer fails once its body would grow past this (announced or received).
+    size_t maxBodyBytes = SIZE_MAX;
     // Where the body's memory goes back to, and comes from once its length is announced; null
     // for a response that no transfer fills.
     std::shared_ptr<BodyBufferPool>& bodyPool = block_->pool;

@@ -4,6 +4,7 @@
 #include "service/CResourceResolver.h"
 #include "service/CSessionServer.h"
 #include "service/CheckValue.h"
+#include "service/ResourcePath.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
 
@@ -61,14 +62,29 @@ bool CFileService::LoadHashDict(const std::string& path) {
     return true;
 }
 
-void CFileService::SetDefaultLocalDir(const std::string& folder) {
-    if (server != nullptr)
-        server->SetDefaultLocalDir(folder);
+bool CFileService::SetDefaultLocalDir(const std::string& folder) {
+    // A relative folder would make the cache depend on the working directory.
+    if (server == nullptr)
+        return false;
+    if (folder.empty() || folder[0] != '/') {
+        norlib::Log(norlib::LogLevelInfo, "地址设置error");
+        return false;
+    }
+    server->SetDefaultLocalDir(folder);
+    // Commands waiting for the folder are served at the next pass.
+    server->Wake();
+    return true;
 }
 
-void CFileService::SetDefaultRemoteBase(const std::string& base) {
-    if (server != nullptr)
-        server->SetDefaultRemoteBase(base);
+bool CFileService::SetDefaultRemoteBase(const std::string& base) {
+    if (server == nullptr)
+        return false;
+    if (!base.empty() && !session::IsWebAddress(base)) {
+        norlib::Log(norlib::LogLevelError, "资源地址设置error");
+        return false;
+    }
+    server->SetDefaultRemoteBase(base);
+    return true;
 }
 
 void CFileService::SetSuffixList(const std::string& suffixList) {

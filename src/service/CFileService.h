@@ -24,8 +24,12 @@ public:
     static bool StartServiceProcessing();
     // Loads the resource dictionary; false when the file does not exist or cannot be read.
     static bool LoadHashDict(const std::string& path);
-    static void SetDefaultLocalDir(const std::string& folder);
-    static void SetDefaultRemoteBase(const std::string& base);
+    // The local resource directory of every connection; until it is set, get-file commands wait.
+    // False (nothing changes) without a server or for a folder that is not absolute.
+    static bool SetDefaultLocalDir(const std::string& folder);
+    // The content server base of new connections; false (nothing changes) without a server or for
+    // an address that is not http:// or https://.
+    static bool SetDefaultRemoteBase(const std::string& base);
     static void SetSuffixList(const std::string& suffixList);
     // Stops listening and deletes the server with its connections; drops the dictionary.
     static void ShutdownService();

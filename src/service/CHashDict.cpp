@@ -7,7 +7,7 @@
 using namespace norlib::stream;
 
 bool CHashDict::Load(const std::string& path) {
-    CFileStream file(path.c_str(), StreamShareRead | StreamRead | StreamWrite);
+    CFileStream file(path.c_str(), StreamRead);
     if (!file.IsOpen())
         return false;
     int64_t size = file.Size();
@@ -35,6 +35,12 @@ void CHashDict::Parse(const uint8_t* data, size_t size) {
 }
 
 uint32_t CHashDict::Lookup(const std::string& resourcePath) const {
+    return Find(resourcePath).value_or(0);
+}
+
+std::optional<uint32_t> CHashDict::Find(const std::string& resourcePath) const {
     auto it = values_.find(resourcePath);
-    return it == values_.end() ? 0 : it->second;
+    if (it == values_.end())
+        return std::nullopt;
+    return it->second;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 
 class CHashDict {
@@ -16,6 +17,8 @@ public:
     void Parse(const uint8_t* data, size_t size);
     // The expected check value, 0 when the path is absent.
     uint32_t Lookup(const std::string& resourcePath) const;
+    // The expected check value, nothing when the path is absent.
+    std::optional<uint32_t> Find(const std::string& resourcePath) const;
     size_t size() const { return values_.size(); }
 
 private:

@@ -2,7 +2,9 @@
 
 #include "service/CCurlHttpClient.h"
 #include "service/CSessionServer.h"
+#include "service/CheckValue.h"
 #include "service/ReadCachedResource.h"
+#include "service/ResourcePath.h"
 #include "service/SessionProtocol.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
@@ -23,24 +25,71 @@ std::shared_ptr<const CHashDict> CResourceResolver::Dictionary() {
     return dictionary_;
 }
 
+bool CResourceResolver::TakeDefaults(CSessionClient& client) {
+    if (!client.LocalDir().empty())
+        return true;
+    CSessionServer* server = client.Server();
+    const std::string folder = server->DefaultLocalDir();
+    if (folder.empty())
+        return false;
+    client.SetLocalDir(folder);
+    if (client.RemoteBase().empty())
+        client.SetRemoteBase(server->DefaultRemoteBase());
+    return true;
+}
+
 void CResourceResolver::ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB,
                                         uint32_t echoC, const std::string& tag, const std::string& path) {
-    std::string cacheFile = client.LocalDir() + path;
+    ResolveWaiting();
+    if (TakeDefaults(client)) {
+        Resolve(client, echoA, echoB, echoC, tag, path);
+    } else if (waiting_.size() < kMaxWaitingCommands) {
+        waiting_.push_back({client.Id(), echoA, echoB, echoC, tag, path});
+    } else {
+        client.SendFailedReply(echoA, echoB, echoC, tag, 0, client.RemoteBase() + path);
+    }
+}
+
+void CResourceResolver::ResolveWaiting() {
+    if (waiting_.empty())
+        return;
+    CSessionServer* server = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        server = server_;
+    }
+    if (server == nullptr || server->DefaultLocalDir().empty())
+        return;
+    std::deque<WaitingCommand> waiting;
+    waiting.swap(waiting_);
+    for (const WaitingCommand& command : waiting) {
+        // A connection that closed meanwhile has no one to answer.
+        if (CSessionClient* client = server->FindClientById(command.id); client && TakeDefaults(*client))
+            Resolve(*client, command.echoA, command.echoB, command.echoC, command.tag, command.path);
+    }
+}
+
+void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
+                                const std::string& tag, const std::string& path) {
+    const std::string& folder = client.LocalDir();
+    std::string cacheFile = folder + path;
     std::string address = client.RemoteBase() + path;
-    // Cutting either would name another file or another resource.
-    if (norlib::string::WideLength(cacheFile) > kMaxCachePathUnits || address.size() > kMaxAddressBytes) {
+    // Cutting either would name another file or another resource; a relative folder would depend
+    // on the working directory.
+    if (folder.empty() || folder[0] != '/' || norlib::string::WideLength(cacheFile) > kMaxCachePathUnits ||
+        address.size() > kMaxAddressBytes) {
         client.SendFailedReply(echoA, echoB, echoC, tag, 0, address);
         return;
     }
     std::shared_ptr<const CHashDict> dictionary = Dictionary();
-    uint32_t expected = dictionary ? dictionary->Lookup(path) : 0;
+    std::optional<uint32_t> expected = dictionary ? dictionary->Find(path) : std::nullopt;
     norlib::CDataPacket* packet = client.BeginReply(session::GetFile);
     packet->WriteU32(echoA);
     packet->WriteU32(echoB);
     packet->WriteU32(echoC);
     packet->WriteString(tag.c_str());
     packet->WriteU8(session::Found);
-    if (ReadCachedResource(*packet, cacheFile, expected)) {
+    if (ReadCachedResource(*packet, folder, path, expected.value_or(0))) {
         client.SendReply(packet);
         return;
     }
@@ -48,16 +97,22 @@ void CResourceResolver::ResolveResource(CSessionClient& client, uint32_t echoA, 
     client.Queue(packet);
     norlib::Log(norlib::LogLevelInfo, "gets file %s,tick=%u", path.c_str(),
                 static_cast<unsigned>(norlib::NowMs()));
-    FetchResource(address, cacheFile, client.Id(), tag, echoA, echoB, echoC);
+    // A listed body that does not match the dictionary would be fetched again on every request:
+    // it is answered, but not stored.
+    std::optional<uint32_t> expectedCrc = IsListedType(path) ? expected : std::nullopt;
+    FetchResource(address, folder, path, expectedCrc, client.Id(), tag, echoA, echoB, echoC);
 }
 
-void CResourceResolver::FetchResource(const std::string& address, const std::string& cacheFile, int id,
+void CResourceResolver::FetchResource(const std::string& address, const std::string& cacheFolder,
+                                      const std::string& path, std::optional<uint32_t> expectedCrc, int id,
                                       const std::string& tag, uint32_t echoA, uint32_t echoB,
                                       uint32_t echoC) {
     auto* request = new CCurlHttpRequest();
     request->url = address;
     request->method = CCurlHttpRequest::Get;
-    request->localPath = cacheFile;
+    request->localPath = cacheFolder + path;
+    request->cacheRoot = cacheFolder;
+    request->storeOnlyWithCrc = expectedCrc;
     request->tagKind = id;
     request->tagText = tag;
     request->tagA = static_cast<int>(echoA);
@@ -65,11 +120,12 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
     request->tagC = static_cast<int>(echoC);
     request->callbackOwner = this;
     request->callback = static_cast<CurlHttpCallback>(&CResourceResolver::OnFetchCompleted);
-    CCurlHttpClient* client = CCurlHttpClient::Instance();
+    // Only web addresses are fetched; the movie hears of any other as a failure.
+    CCurlHttpClient* client = session::IsWebAddress(address) ? CCurlHttpClient::Instance() : nullptr;
     if (client != nullptr)
         client->SetCompletedHook(&CResourceResolver::WakeServer, this);
     if (client == nullptr || client->Enqueue(request) != 0) {
-        // No client to fetch with: the request stays ours, and the movie hears of the failure.
+        // Nothing to fetch with: the request stays ours, and the movie hears of the failure.
         OnFetchCompleted(std::make_unique<CCurlHttpResponse>(request).get());
     }
 }
@@ -102,6 +158,7 @@ void CResourceResolver::WakeServer(void* resolver) {
 }
 
 void CResourceResolver::DispatchCompleted() {
+    ResolveWaiting();
     if (CCurlHttpClient* client = CCurlHttpClient::Instance())
         client->DispatchCompleted();
 }

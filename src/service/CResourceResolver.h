@@ -7,8 +7,10 @@
 #include "service/IResourceResolver.h"
 #include "service/support/CCObject.h"
 
+#include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 class CCurlHttpResponse;
 class CSessionServer;
@@ -26,17 +28,39 @@ public:
     // Replaces the dictionary; lookups in progress keep the one they started with.
     void SetDictionary(std::shared_ptr<const CHashDict> dictionary);
 
+    // Get-file commands that arrive before the server knows its local folder wait (at most this
+    // many, further ones fail): nothing is resolved against an empty folder.
+    static constexpr size_t kMaxWaitingCommands = 1024;
+
     void ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
                          const std::string& tag, const std::string& path) override;
     void DispatchCompleted() override;
 
     // Queues a GET of the address whose completion answers connection id and is stored in
     // cacheFile.
-    void FetchResource(const std::string& address, const std::string& cacheFile, int id,
-                       const std::string& tag, uint32_t echoA, uint32_t echoB, uint32_t echoC);
+    // cacheFolder + path is the cache file; expectedCrc, when set, is the CRC-32 the body must
+    // have to be stored.
+    void FetchResource(const std::string& address, const std::string& cacheFolder, const std::string& path,
+                       std::optional<uint32_t> expectedCrc, int id, const std::string& tag, uint32_t echoA,
+                       uint32_t echoB, uint32_t echoC);
     void OnFetchCompleted(CCurlHttpResponse* response);
 
 private:
+    struct WaitingCommand {
+        int id;
+        uint32_t echoA, echoB, echoC;
+        std::string tag;
+        std::string path;
+    };
+
+    // Gives a connection accepted before the server's defaults were set those defaults; false
+    // while there is no local folder yet.
+    static bool TakeDefaults(CSessionClient& client);
+    void Resolve(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
+                 const std::string& tag, const std::string& path);
+    // Resolves the waiting commands once the local folder is known.
+    void ResolveWaiting();
+
     std::shared_ptr<const CHashDict> Dictionary();
     // Wakes the server's data-processing thread to deliver a completed fetch.
     static void WakeServer(void* resolver);
@@ -44,4 +68,5 @@ private:
     std::mutex mutex_; // guards both pointers
     CSessionServer* server_ = nullptr;
     std::shared_ptr<const CHashDict> dictionary_;
+    std::deque<WaitingCommand> waiting_; // data-processing thread only
 };

@@ -78,7 +78,10 @@ void CSessionClient::HandleSetAddresses(CPacketReader& reader) {
 
     char base[kAddressBufferBytes];
     reader.ReadString(base, sizeof base);
-    if (norlib::string::WideLength(base) > kMaxAddressUnits) {
+    // Resources come from web servers only: a file:// or gopher:// base would read local files or
+    // talk to local services.
+    if (norlib::string::WideLength(base) > kMaxAddressUnits ||
+        (base[0] != '\0' && !session::IsWebAddress(base))) {
         Log(LogLevelError, "资源地址设置error");
         return;
     }
@@ -94,10 +97,11 @@ void CSessionClient::HandleGetFile(CPacketReader& reader) {
     reader.ReadString(tag, sizeof tag);
     char path[kFieldBufferBytes];
     int pathBytes = 0;
-    reader.ReadString(path, sizeof path, &pathBytes);
+    const int declared = reader.ReadString(path, sizeof path, &pathBytes);
     const std::string received(path, static_cast<size_t>(pathBytes));
     IResourceResolver* resolver = server->Resolver();
-    if (!resolver || !session::IsSafeResourcePath(received)) {
+    // A name cut to its field would be another resource's name.
+    if (!resolver || declared != pathBytes || !session::IsSafeResourcePath(received)) {
         SendFailedReply(echoA, echoB, echoC, tag, 0, remoteBase + path);
         return;
     }

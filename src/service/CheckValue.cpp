@@ -19,18 +19,23 @@ void SetCheckValueSuffixList(const std::string& suffixList) {
     suffixes = suffixList;
 }
 
-bool IsListedType(const std::string& path) {
+CheckKind CheckKindOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     size_t dot = path.rfind('.');
-    return dot != std::string::npos && suffixes.find(path.substr(dot + 1)) != std::string::npos;
+    if (dot == std::string::npos || dot < nameStart)
+        return CheckKind::None;
+    return suffixes.find(path.substr(dot + 1)) != std::string::npos ? CheckKind::Crc : CheckKind::Length;
 }
 
 uint32_t ComputeCheckValue(const std::string& path, const void* data, size_t length, bool removeMask) {
-    if (path.find('.') == std::string::npos)
+    CheckKind kind = CheckKindOf(path);
+    if (kind == CheckKind::None)
         return 0;
-    bool listed = IsListedType(path);
+    bool listed = kind == CheckKind::Crc;
     if (data != nullptr && length > 0)
         return listed ? Crc32(0, data, length) : static_cast<uint32_t>(length);
-    CFileStream file(path.c_str(), StreamShareRead | StreamRead | StreamWrite);
+    CFileStream file(path.c_str(), StreamRead);
     if (!file.IsOpen())
         return 0;
     if (!listed)

@@ -3,6 +3,9 @@
 #define CURL_DISABLE_DEPRECATION
 #include "service/CurlHandleSetup.h"
 
+#include "service/support/Log.h"
+
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <strings.h>
@@ -10,11 +13,20 @@
 namespace curlsetup {
 namespace {
 
-// libcurl's write function: the whole body is kept in memory.
+// libcurl's write function: the whole body is kept in memory, up to the response's limit. Growth
+// never reserves past the limit, so a body's memory stays within it.
 size_t AppendBody(char* data, size_t size, size_t count, void* target) {
-    auto* body = static_cast<std::vector<char>*>(target);
+    auto* response = static_cast<CCurlHttpResponse*>(target);
+    std::vector<char>& body = response->body;
     size_t bytes = size * count;
-    body->insert(body->end(), data, data + bytes);
+    if (bytes > response->maxBodyBytes - body.size()) {
+        norlib::Log(norlib::LogLevelError, "%s: body over %zu bytes", response->request->url.c_str(),
+                    response->maxBodyBytes);
+        return 0; // ends the transfer with a write error
+    }
+    if (body.capacity() - body.size() < bytes)
+        body.reserve(std::min(std::max(body.capacity() * 2, body.size() + bytes), response->maxBodyBytes));
+    body.insert(body.end(), data, data + bytes);
     return bytes;
 }
 
@@ -22,8 +34,10 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
 // alone must not make the client claim much memory.
 constexpr curl_off_t kMaxReservedBody = 64 << 20;
 
+constexpr char kWebProtocols[] = "http,https";
+
 // libcurl's header function: the announced length sizes the body once, instead of growing it
-// (and copying it) step by step as the bytes arrive.
+// (and copying it) step by step as the bytes arrive; a length over the limit ends the transfer.
 size_t ReserveAnnouncedBody(char* line, size_t size, size_t count, void* target) {
     size_t bytes = size * count;
     static constexpr char kName[] = "content-length:";
@@ -32,6 +46,11 @@ size_t ReserveAnnouncedBody(char* line, size_t size, size_t count, void* target)
         std::string value(line + kNameLength, bytes - kNameLength); // the line has no terminator
         long long announced = std::strtoll(value.c_str(), nullptr, 10);
         auto* response = static_cast<CCurlHttpResponse*>(target);
+        if (announced > 0 && static_cast<unsigned long long>(announced) > response->maxBodyBytes) {
+            norlib::Log(norlib::LogLevelError, "%s: body over %zu bytes", response->request->url.c_str(),
+                        response->maxBodyBytes);
+            return 0;
+        }
         if (announced > 0 && announced <= kMaxReservedBody && response->body.empty()) {
             auto length = static_cast<size_t>(announced);
             if (response->bodyPool != nullptr && response->body.capacity() < length)
@@ -77,7 +96,7 @@ bool SetUpGet(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& respon
         return false;
     curl_easy_setopt(handle, CURLOPT_AUTOREFERER, 1L);
     // The last limit replaces the first: a GET may take 40 seconds in all.
-    return curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body) == CURLE_OK &&
+    return curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_TIMEOUT, limits.timeoutSeconds) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, limits.connectTimeoutSeconds) == CURLE_OK &&
            curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, limits.getTimeoutMs) == CURLE_OK;
@@ -92,7 +111,7 @@ bool SetUpPost(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& respo
     }
     if (curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str()) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, AppendBody) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_POST, 1L) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.postBody.data()) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(request.postBody.size())) !=
@@ -111,6 +130,12 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
         curl_easy_setopt(handle, CURLOPT_TIMEOUT, timeoutSeconds) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_DNS_USE_GLOBAL_CACHE, 0L) != CURLE_OK)
         return false;
+    // Addresses come from servers and local clients: plain web transfers only, and no endless
+    // redirect chains. Without these limits the client would not be safe to run at all.
+    if (curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kWebProtocols) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK)
+        return false;
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_AUTOREFERER, 1L);
     curl_easy_setopt(handle, CURLOPT_SHARE, dnsShare);
@@ -122,8 +147,12 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
 
 bool SetUpTransfer(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& response,
                    const TransferLimits& limits, curl_slist** headerList) {
+    response.maxBodyBytes = limits.maxBodyBytes;
+    // A transfer that receives nothing for a while gives its handle back to the waiting ones.
     if (curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReserveAnnouncedBody) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response) != CURLE_OK)
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) != CURLE_OK ||
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds) != CURLE_OK)
         return false;
     switch (request.method) {
     case CCurlHttpRequest::Get:

@@ -10,13 +10,20 @@
 namespace curlsetup {
 
 // The defaults every pooled handle carries for its whole life. False when one of the first three
-// (error buffer, time limit, DNS cache switch) is refused.
+// (error buffer, time limit, DNS cache switch) or a limit on protocols and redirects is refused.
 bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, CURLSH* dnsShare);
+
+// Redirects a transfer follows at most.
+inline constexpr long kMaxRedirects = 5;
 
 struct TransferLimits {
     long timeoutSeconds;
     long connectTimeoutSeconds;
     long getTimeoutMs;
+    // A transfer that receives no byte for this long ends (it would hold its handle for the
+    // whole time limit).
+    long stallSeconds;
+    size_t maxBodyBytes;
 };
 
 // Prepares the handle for the request's method. The header list it builds is handed back in

@@ -13,8 +13,9 @@ public:
     // Answers one get-file command of the connection with exactly one file reply, either at once
     // (client.BeginReply / SendReply, or SendFileReply) or later from DispatchCompleted, finding
     // the connection again with CSessionServer::FindClientById (client.Id()). The path is the
-    // received one ("/"-separated, at most 127 bytes) and is already known to be relative and
-    // free of "..", backslashes, NUL bytes and drive prefixes; the tag is cut to 127 bytes.
+    // received one ("/"-separated, whole: a longer one than its 127-byte field is refused before) and is
+    // already known to be relative and free of "..", backslashes, NUL bytes and drive prefixes; the tag is
+    // cut to 127 bytes.
     virtual void ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
                                  const std::string& tag, const std::string& path) = 0;
 

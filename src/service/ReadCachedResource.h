@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// Appends the file's size (u32) and its unmasked bytes to the packet. True only when the whole
-// file was read and its check value equals expected; otherwise the packet holds partial data and
-// must be dropped. A missing or unreadable file gives false, so it is fetched again.
-bool ReadCachedResource(norlib::CDataPacket& packet, const std::string& cacheFile, uint32_t expected);
+// Appends the size (u32) and the unmasked bytes of the cache file relative ("/"-separated) below
+// cacheFolder to the packet. The file is opened read-only, and only when it is a regular file
+// reached without a symlink. True only when the whole file was read and its check value equals
+// expected; otherwise the packet holds partial data and must be dropped. A missing or unreadable
+// file gives false, so it is fetched again.
+bool ReadCachedResource(norlib::CDataPacket& packet, const std::string& cacheFolder,
+                        const std::string& relative, uint32_t expected);

@@ -12,4 +12,8 @@ bool IsSafeResourcePath(std::string_view path);
 // True when folder is root itself or lies below it (both absolute; ".." is never allowed).
 bool IsInsideFolder(std::string_view folder, std::string_view root);
 
+// True for an address of the web (http:// or https://, in any letter case): the only remote
+// bases and fetch addresses the service uses.
+bool IsWebAddress(std::string_view address);
+
 } // namespace session

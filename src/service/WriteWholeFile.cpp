@@ -1,45 +1,35 @@
 #include "service/WriteWholeFile.h"
 
-#include "service/support/CFileStream.h"
+#include "platform/ConfinedFolder.h"
 
-#include <atomic>
-#include <cstdio>
-#include <unistd.h>
-
-using norlib::stream::CFileStream;
-
-namespace {
-
-std::string TemporaryNameFor(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
-    return path + ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
-}
-
-bool WriteNewFile(const std::string& path, std::initializer_list<FilePiece> pieces) {
-    CFileStream file(path.c_str(), norlib::stream::StreamCreate | norlib::stream::StreamWrite);
+bool WriteFileBeneath(const std::string& folder, const std::string& relative,
+                      std::initializer_list<FilePiece> pieces, WriteOptions options) {
+    size_t slash = relative.rfind('/');
+    std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    platform::ConfinedFolder root(folder);
+    platform::ConfinedFolder target = root.Subfolder(
+        slash == std::string::npos ? std::string() : relative.substr(0, slash), options.createFolders);
+    std::string temporary;
+    platform::FileHandle file = target.CreateUniqueFile("." + name + ".part-", temporary);
     if (!file.IsOpen())
         return false;
-    // The stream moves counts as 32 bits, so large bodies go in parts.
-    constexpr size_t kPart = size_t{1} << 30;
-    for (const FilePiece& piece : pieces) {
-        const auto* bytes = static_cast<const char*>(piece.data);
-        for (size_t done = 0; done < piece.length;) {
-            size_t part = piece.length - done < kPart ? piece.length - done : kPart;
-            if (file.Write(bytes + done, static_cast<int64_t>(part)) != static_cast<int64_t>(part))
-                return false;
-            done += part;
-        }
+    bool written = true;
+    for (const FilePiece& piece : pieces)
+        written = written && file.WriteAll(piece.data, piece.length);
+    if (written && options.durable)
+        written = file.SyncData();
+    if (!written || !target.Replace(temporary, name)) {
+        target.Remove(temporary);
+        return false;
     }
     return true;
 }
 
-} // namespace
-
 bool WriteWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces) {
-    std::string temporary = TemporaryNameFor(path);
-    if (!WriteNewFile(temporary, pieces) || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return WriteFileBeneath(".", path, pieces, {});
+    return WriteFileBeneath(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), pieces, {});
 }

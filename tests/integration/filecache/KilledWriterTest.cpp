@@ -23,7 +23,7 @@ TEST_F(KilledWriterTest, NoCorruptFileIsServedAfterAKillDuringAWrite) {
         if (child == 0) {
             for (;;) {
                 std::vector<char> body(content.begin(), content.end());
-                WriteCacheFile(path, body);
+                WriteCacheFile(cache.path(), "big/movie.swf", body);
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));

@@ -2,19 +2,28 @@
 
 using testing_support::GameClient;
 
-TEST_F(SessionServerTest, OverLongTagAndPathAreCutTo127Bytes) {
+TEST_F(SessionServerTest, OverLongTagIsCutAndOverLongPathIsRefused) {
     Start();
     auto client = Identified();
     const std::string longTag(200, 't');
-    const std::string longPath = std::string(190, 'p') + "/tail.swf";
-    ASSERT_TRUE(client->SendGetFile(1, 2, 3, longTag, longPath));
+    const std::string exactPath = std::string(118, 'p') + "/tail.swf"; // 127 bytes: fits its field
+    ASSERT_TRUE(client->SendGetFile(1, 2, 3, longTag, exactPath));
     const auto reply = client->ReadReply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->tag, longTag.substr(0, 127));
-    const auto calls = resolver.Calls();
+    auto calls = resolver.Calls();
     ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].path, longPath.substr(0, 127));
+    EXPECT_EQ(calls[0].path, exactPath);
     EXPECT_EQ(calls[0].tag, longTag.substr(0, 127));
+
+    // Cut to 127 bytes it would name another resource: refused without resolving anything.
+    ASSERT_TRUE(client->SendGetFile(4, 5, 6, "t", "p" + exactPath));
+    const auto refused = client->ReadReply();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->echoA, 4u);
+    EXPECT_EQ(refused->status, 1);
+    EXPECT_EQ(refused->size, 0u);
+    EXPECT_EQ(resolver.Calls().size(), 1u);
 }
 
 TEST_F(SessionServerTest, FailedReplyCarriesTheAddress) {

@@ -35,7 +35,7 @@ TEST(WriteWholeFile, FailsWhenTheFolderIsMissing) {
 TEST(WriteCacheFile, CreatesMissingFolders) {
     testing_support::TempDir dir;
     std::vector<char> body = {'a', 'b', 'c'};
-    ASSERT_TRUE(WriteCacheFile(dir / "ui/skin/a.txt", body));
+    ASSERT_TRUE(WriteCacheFile(dir.path(), "ui/skin/a.txt", body));
     EXPECT_EQ(ReadFile(dir / "ui/skin/a.txt"), "abc");
 }
 
@@ -45,7 +45,7 @@ TEST(WriteCacheFile, MasksTheFileButNotTheBodyItWasGiven) {
     for (size_t i = 0; i < body.size(); ++i)
         body[i] = static_cast<char>(i * 7);
     const std::vector<char> original = body;
-    ASSERT_TRUE(WriteCacheFile(dir / "a.swf", body));
+    ASSERT_TRUE(WriteCacheFile(dir.path(), "a.swf", body));
     EXPECT_EQ(body, original); // a reply may be sending these bytes at the same time
     std::vector<char> expected = original;
     ApplyCacheMask(expected.data(), kCacheMaskSpan);

@@ -1,0 +1,203 @@
+#include "platform/ConfinedFolder.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr mode_t kNewFolderMode = 0755;
+constexpr mode_t kNewFileMode = 0644;
+
+// Cleared once the kernel (or a sandbox) turns out not to offer openat2.
+std::atomic<bool> haveOpenat2{true};
+
+long Openat2(int folder, const std::string& path, int flags) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    return syscall(SYS_openat2, folder, path.c_str(), &how, sizeof how);
+}
+
+// The components of a relative path; false when one is "..".
+template <typename Visit> bool ForEachComponent(std::string_view relative, Visit visit) {
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find('/', start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        std::string_view part = relative.substr(start, end - start);
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != "." && !visit(std::string(part), end == relative.size()))
+            return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Opens relative below folder one component at a time, none of them followed when it is a
+// symlink: for kernels without openat2.
+int OpenStepwise(int folder, std::string_view relative, int flags) {
+    FileHandle current;
+    int at = folder;
+    int opened = -1;
+    bool whole = ForEachComponent(relative, [&](const std::string& part, bool last) {
+        int fd = openat(at, part.c_str(), (last ? flags : kFolderFlags) | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        if (last) {
+            opened = fd;
+            return true;
+        }
+        current = FileHandle(fd);
+        at = fd;
+        return true;
+    });
+    if (!whole && opened >= 0) {
+        close(opened);
+        opened = -1;
+    }
+    // An empty path names the folder itself.
+    if (whole && opened < 0 && at == folder)
+        opened = openat(folder, ".", flags | O_CLOEXEC);
+    return opened;
+}
+
+int OpenBeneath(int folder, std::string_view relative, int flags) {
+    if (relative.empty())
+        relative = ".";
+    if (haveOpenat2.load(std::memory_order_relaxed)) {
+        long fd = Openat2(folder, std::string(relative), flags | O_CLOEXEC);
+        if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
+            return static_cast<int>(fd);
+        if (errno == ENOSYS)
+            haveOpenat2.store(false, std::memory_order_relaxed);
+    }
+    return OpenStepwise(folder, relative, flags);
+}
+
+std::string RandomSuffix() {
+    unsigned char bytes[8] = {};
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n <= 0 && errno != EINTR)
+            break;
+        got += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string suffix;
+    for (unsigned char b : bytes) {
+        suffix += kDigits[b >> 4];
+        suffix += kDigits[b & 15];
+    }
+    return suffix;
+}
+
+} // namespace
+
+FileHandle::~FileHandle() {
+    if (fd_ >= 0)
+        close(fd_);
+}
+
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+bool FileHandle::WriteAll(const void* data, size_t length) const {
+    const auto* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+        ssize_t written = write(fd_, bytes, length);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool FileHandle::SyncData() const {
+    return fdatasync(fd_) == 0;
+}
+
+ConfinedFolder::ConfinedFolder(const std::string& path)
+    : folder_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+FileHandle ConfinedFolder::OpenForReading(std::string_view relative) const {
+    if (!IsOpen())
+        return FileHandle();
+    // Non-blocking, so that a planted FIFO cannot hold the open; it is refused below.
+    FileHandle file(OpenBeneath(folder_.Get(), relative, O_RDONLY | O_NONBLOCK | O_NOCTTY));
+    struct stat info {};
+    if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return FileHandle();
+    return file;
+}
+
+ConfinedFolder ConfinedFolder::Subfolder(std::string_view relative, bool create) const {
+    if (!IsOpen())
+        return ConfinedFolder(FileHandle());
+    if (!create)
+        return ConfinedFolder(FileHandle(OpenBeneath(folder_.Get(), relative, kFolderFlags)));
+    FileHandle current;
+    int at = folder_.Get();
+    bool whole = ForEachComponent(relative, [&](const std::string& part, bool) {
+        if (mkdirat(at, part.c_str(), kNewFolderMode) != 0 && errno != EEXIST)
+            return false;
+        FileHandle next(openat(at, part.c_str(), kFolderFlags));
+        if (!next.IsOpen())
+            return false;
+        current = std::move(next);
+        at = current.Get();
+        return true;
+    });
+    if (!whole)
+        return ConfinedFolder(FileHandle());
+    if (!current.IsOpen())
+        current = FileHandle(openat(folder_.Get(), ".", kFolderFlags));
+    return ConfinedFolder(std::move(current));
+}
+
+FileHandle ConfinedFolder::CreateUniqueFile(const std::string& prefix, std::string& name) const {
+    if (!IsOpen())
+        return FileHandle();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = prefix + RandomSuffix();
+        int fd = openat(folder_.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        kNewFileMode);
+        if (fd >= 0)
+            return FileHandle(fd);
+        if (errno != EEXIST)
+            break;
+    }
+    name.clear();
+    return FileHandle();
+}
+
+bool ConfinedFolder::Replace(const std::string& from, const std::string& to) const {
+    return IsOpen() && renameat(folder_.Get(), from.c_str(), folder_.Get(), to.c_str()) == 0;
+}
+
+void ConfinedFolder::Remove(const std::string& name) const {
+    if (IsOpen())
+        unlinkat(folder_.Get(), name.c_str(), 0);
+}
+
+} // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+// A folder opened once, below which files are read, created and replaced without ever leaving it:
+// no symlink below the folder is followed and ".." is refused, whatever another process planted
+// there. The resource cache lives in such a folder.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// An open file descriptor, closed with the object.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : fd_(fd) {}
+    ~FileHandle();
+    FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+
+    bool IsOpen() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+
+    // Writes every byte; false on the first failure.
+    bool WriteAll(const void* data, size_t length) const;
+    // Makes the written bytes durable (fdatasync).
+    bool SyncData() const;
+
+private:
+    int fd_ = -1;
+};
+
+class ConfinedFolder {
+public:
+    // Opens the folder itself; its own path may pass through symlinks (whoever configured it chose
+    // it), only what lies below it is confined.
+    explicit ConfinedFolder(const std::string& path);
+    ConfinedFolder(ConfinedFolder&&) noexcept = default;
+    ConfinedFolder& operator=(ConfinedFolder&&) noexcept = default;
+
+    bool IsOpen() const { return folder_.IsOpen(); }
+
+    // A regular file below the folder ("/"-separated relative path), opened read-only. Not open
+    // when it is missing, is no regular file or would be reached through a symlink or "..".
+    FileHandle OpenForReading(std::string_view relative) const;
+    // The folder below this one, created with its missing parents when create holds. Not open when
+    // a component is no folder, is a symlink or is "..".
+    ConfinedFolder Subfolder(std::string_view relative, bool create) const;
+    // A new empty file in this folder named prefix followed by random characters, created
+    // exclusively (O_EXCL), so nothing planted under a guessed name is ever written through.
+    FileHandle CreateUniqueFile(const std::string& prefix, std::string& name) const;
+    // Renames a file of this folder over another name of this folder (a symlink there is replaced,
+    // not followed).
+    bool Replace(const std::string& from, const std::string& to) const;
+    void Remove(const std::string& name) const;
+
+private:
+    explicit ConfinedFolder(FileHandle folder) : folder_(std::move(folder)) {}
+
+    FileHandle folder_;
+};
+
+} // namespace platform
