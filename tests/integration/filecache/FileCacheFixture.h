@@ -49,7 +49,8 @@ protected:
     // Expected check values written into the dictionary.
     std::map<std::string, uint32_t> dictionary;
 
-    void StartAll() {
+    // Without setFolders the service runs without its local folder until SetFolders.
+    void StartAll(bool setFolders = true) {
         http.server.Get(R"(/res/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             ++contentRequests;
             auto it = resources.find(req.matches[1]);
@@ -68,6 +69,18 @@ protected:
         port = CFileService::StartService(29000 + static_cast<int>(getpid() % 3000));
         ASSERT_GT(port, 0);
         ASSERT_TRUE(CFileService::StartServiceProcessing());
+        // A test may have put its own dictionary file in place.
+        if (!std::filesystem::exists(cache / "hashdict.txt"))
+            WriteDictionary();
+        ASSERT_TRUE(CFileService::LoadHashDict(cache / "hashdict.txt"));
+        if (setFolders)
+            SetFolders();
+        ASSERT_TRUE(game.Connect(port));
+        ASSERT_TRUE(game.SendHello());
+        ASSERT_TRUE(game.ReadGreeting());
+    }
+
+    void WriteDictionary() {
         std::string dict;
         for (const auto& [path, value] : dictionary) {
             dict += static_cast<char>(path.size()) + path;
@@ -75,12 +88,12 @@ protected:
                 dict += static_cast<char>(value >> (8 * b));
         }
         std::ofstream(cache / "hashdict.txt", std::ios::binary) << dict;
-        ASSERT_TRUE(CFileService::LoadHashDict(cache / "hashdict.txt"));
-        CFileService::SetDefaultLocalDir(cache.path().string() + "/");
-        CFileService::SetDefaultRemoteBase(http.Url("/res/"));
-        ASSERT_TRUE(game.Connect(port));
-        ASSERT_TRUE(game.SendHello());
-        ASSERT_TRUE(game.ReadGreeting());
+    }
+
+    // The cache folder and the content server's base become the service's defaults.
+    void SetFolders() {
+        ASSERT_TRUE(CFileService::SetDefaultLocalDir(cache.path().string() + "/"));
+        ASSERT_TRUE(CFileService::SetDefaultRemoteBase(http.Url("/res/")));
     }
 
     void TearDown() override {

@@ -28,8 +28,10 @@ TEST_F(CheckValueTest, ListedTypesBySubstringOfTheSuffixList) {
         const char* path;
         bool listed;
     };
-    const Case cases[] = {{"a/b.swf", true}, {"a/b.wf", true}, {"b.xt", true},  {"b.", true},
-                          {"b.png", false},  {"b.SWF", false}, {"noext", false}};
+    const Case cases[] = {
+        {"a/b.swf", true},     {"a/b.wf", true}, {"b.xt", true},   {"b.", true},
+        {"b.png", false},      {"b.SWF", false}, {"noext", false}, {".local/share/noext", false},
+        {"v1.swf/data", false}};
     for (const Case& c : cases)
         EXPECT_EQ(IsListedType(c.path), c.listed) << c.path;
 }
@@ -39,6 +41,9 @@ TEST_F(CheckValueTest, ValuesOfBuffers) {
     EXPECT_EQ(ComputeCheckValue("x.swf", bytes.data(), bytes.size(), false), Crc(bytes));
     EXPECT_EQ(ComputeCheckValue("x.png", bytes.data(), bytes.size(), false), bytes.size());
     EXPECT_EQ(ComputeCheckValue("noext", bytes.data(), bytes.size(), false), 0u);
+    // The type is the resource name's own, whatever its folders are called.
+    EXPECT_EQ(ComputeCheckValue("/home/p/.local/share/game/noext", bytes.data(), bytes.size(), false), 0u);
+    EXPECT_EQ(ComputeCheckValue("v1.swf/x.png", bytes.data(), bytes.size(), false), bytes.size());
     EXPECT_EQ(ComputeCheckValue("", bytes.data(), bytes.size(), false), 0u);
 }
 

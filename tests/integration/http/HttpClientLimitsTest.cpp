@@ -1,0 +1,179 @@
+// What a transfer may not do, whatever the address or the server says: other schemes, redirects
+// to them, endless redirect chains, bodies over the limit, and stalls that hold a handle.
+#include "integration/http/HttpTestSupport.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace http_test;
+
+namespace {
+
+// A loopback listener that never accepts: connections complete in its backlog and hear nothing.
+class SilentListener {
+public:
+    SilentListener() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 64) != 0 ||
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            port_ = -1;
+        else
+            port_ = ntohs(address.sin_port);
+    }
+    ~SilentListener() { close(fd_); }
+    int port() const { return port_; }
+    // True when a connection is waiting to be accepted.
+    bool HasConnection() const {
+        pollfd wait{fd_, POLLIN, 0};
+        return poll(&wait, 1, 0) == 1;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = -1;
+};
+
+class HttpClientLimitsTest : public ::testing::Test, public ClientFixtureBase {
+protected:
+    void SetUp() override { ASSERT_NE(client, nullptr); }
+    void TearDown() override { CCurlHttpClient::Shutdown(); }
+
+    Completion Fetch(const std::string& url) {
+        size_t before = recorder.count();
+        EXPECT_EQ(client->Enqueue(recorder.Get(url)), 0);
+        EXPECT_TRUE(DispatchUntil([&] { return recorder.count() == before + 1; })) << url;
+        return recorder.count() > before ? recorder.completions()[before] : Completion{};
+    }
+
+    LoopbackServer http;
+    CompletionRecorder recorder;
+};
+
+TEST_F(HttpClientLimitsTest, OnlyWebAddressesAreFetchedEvenByRedirect) {
+    testing_support::TempDir dir;
+    const std::string secret = "local secret bytes";
+    std::ofstream(dir / "secret") << secret;
+    SilentListener other;
+    ASSERT_GT(other.port(), 0);
+    std::atomic<int> redirects{0};
+    http.server.Get("/to-file", [&](const httplib::Request&, httplib::Response& res) {
+        ++redirects;
+        res.set_redirect("file://" + (dir / "secret").string());
+    });
+    http.server.Get("/to-gopher", [&](const httplib::Request&, httplib::Response& res) {
+        ++redirects;
+        res.set_redirect("gopher://127.0.0.1:" + std::to_string(other.port()) + "/1payload");
+    });
+    http.Start();
+
+    const std::string refused[] = {"file://" + (dir / "secret").string(),
+                                   "gopher://127.0.0.1:" + std::to_string(other.port()) + "/1payload",
+                                   "ftp://127.0.0.1:" + std::to_string(other.port()) + "/x",
+                                   http.Url("/to-file"), http.Url("/to-gopher")};
+    for (const std::string& url : refused) {
+        Completion done = Fetch(url);
+        EXPECT_FALSE(done.success) << url;
+        EXPECT_EQ(done.body.find(secret), std::string::npos) << url;
+    }
+    EXPECT_EQ(redirects.load(), 2); // the redirects were answered, and not followed
+    EXPECT_FALSE(other.HasConnection());
+}
+
+TEST_F(HttpClientLimitsTest, RedirectLoopEndsAfterAFewRequests) {
+    std::atomic<int> requests{0};
+    http.server.Get("/loop", [&](const httplib::Request&, httplib::Response& res) {
+        ++requests;
+        res.set_redirect("/loop");
+    });
+    http.server.Get("/hop/(\\d+)", [&](const httplib::Request& req, httplib::Response& res) {
+        int hop = std::stoi(req.matches[1]);
+        if (hop < 3)
+            res.set_redirect("/hop/" + std::to_string(hop + 1));
+        else
+            res.set_content("arrived", "text/plain");
+    });
+    http.Start();
+    Completion loop = Fetch(http.Url("/loop"));
+    EXPECT_FALSE(loop.success);
+    EXPECT_GE(requests.load(), 2);
+    EXPECT_LE(requests.load(), 6); // the first request and at most five redirects
+    // A short chain still arrives.
+    Completion chain = Fetch(http.Url("/hop/0"));
+    EXPECT_TRUE(chain.success);
+    EXPECT_EQ(chain.body, "arrived");
+}
+
+TEST_F(HttpClientLimitsTest, BodiesOverTheLimitFailWithoutBeingHeldWhole) {
+    constexpr size_t kLimit = 1 << 20;
+    client->maxBodyBytes = kLimit;
+    const std::string big(3 * kLimit, 'b');
+    const std::string fits(kLimit, 'f');
+    http.server.Get("/announced", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(big, "application/octet-stream");
+    });
+    // No announced length: the bytes are counted as they arrive.
+    http.server.Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+                if (offset >= big.size())
+                    sink.done();
+                else
+                    sink.write(big.data() + offset, std::min<size_t>(64 * 1024, big.size() - offset));
+                return true;
+            });
+    });
+    http.server.Get("/fits", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(fits, "application/octet-stream");
+    });
+    http.Start();
+    for (const char* path : {"/announced", "/chunked"}) {
+        Completion done = Fetch(http.Url(path));
+        EXPECT_FALSE(done.success) << path;
+        EXPECT_LE(done.body.size(), kLimit) << path;
+    }
+    Completion ok = Fetch(http.Url("/fits"));
+    EXPECT_TRUE(ok.success);
+    EXPECT_TRUE(ok.body == fits);
+}
+
+TEST_F(HttpClientLimitsTest, StalledTransfersGiveTheirHandlesBack) {
+    client->stallSeconds = 1;
+    SilentListener silent;
+    ASSERT_GT(silent.port(), 0);
+    http.server.Get("/normal", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("normal", "text/plain");
+    });
+    http.Start();
+    const std::string stalled = "http://127.0.0.1:" + std::to_string(silent.port()) + "/stall";
+    for (int i = 0; i < CCurlHttpClient::kPoolSize; ++i)
+        ASSERT_EQ(client->Enqueue(recorder.Get(stalled, i + 1)), 0);
+    ASSERT_EQ(client->Enqueue(recorder.Get(http.Url("/normal"), 100)), 0);
+    // Behind ten stalled transfers the normal one would wait their whole 40 s time limit.
+    ASSERT_TRUE(DispatchUntil([&] {
+        for (const Completion& done : recorder.completions())
+            if (done.tagKind == 100)
+                return true;
+        return false;
+    }));
+    for (const Completion& done : recorder.completions()) {
+        if (done.tagKind == 100) {
+            EXPECT_TRUE(done.success);
+            EXPECT_EQ(done.body, "normal");
+        } else {
+            EXPECT_FALSE(done.success);
+        }
+    }
+}
+
+} // namespace
