@@ -264,8 +264,8 @@ void UpdateDlg::Finish() {
     view_.StopTimer();
     // The service knows its dictionary and folders before it serves the first command.
     CFileService::LoadHashDict(DictionaryPath());
-    CFileService::SetDefaultLocalDir(host_.GetLocalResourceDirectory());
     CFileService::SetDefaultRemoteBase(host_.GetCdnAddress().substr(0, kMaxRemoteBase));
+    CFileService::SetDefaultLocalDir(host_.GetLocalResourceDirectory());
     CFileService::StartServiceProcessing();
     view_.Close();
     host_.MarkOpenGameAfterLoading();

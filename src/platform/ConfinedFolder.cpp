@@ -133,10 +133,6 @@ bool FileHandle::WriteAll(const void* data, size_t length) const {
     return true;
 }
 
-bool FileHandle::SyncData() const {
-    return fdatasync(fd_) == 0;
-}
-
 ConfinedFolder::ConfinedFolder(const std::string& path)
     : folder_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
@@ -198,6 +194,17 @@ bool ConfinedFolder::Replace(const std::string& from, const std::string& to) con
 void ConfinedFolder::Remove(const std::string& name) const {
     if (IsOpen())
         unlinkat(folder_.Get(), name.c_str(), 0);
+}
+
+bool ConfinedFolder::SyncFileSystem() const {
+    return IsOpen() && syncfs(folder_.Get()) == 0;
+}
+
+unsigned long long ConfinedFolder::Device() const {
+    struct stat info {};
+    if (!IsOpen() || fstat(folder_.Get(), &info) != 0)
+        return 0;
+    return info.st_dev;
 }
 
 } // namespace platform

@@ -24,8 +24,6 @@ public:
 
     // Writes every byte; false on the first failure.
     bool WriteAll(const void* data, size_t length) const;
-    // Makes the written bytes durable (fdatasync).
-    bool SyncData() const;
 
 private:
     int fd_ = -1;
@@ -54,6 +52,10 @@ public:
     // not followed).
     bool Replace(const std::string& from, const std::string& to) const;
     void Remove(const std::string& name) const;
+    // Makes everything written to the folder's file system durable (syncfs).
+    bool SyncFileSystem() const;
+    // The device of the folder's file system, 0 when it is not open.
+    unsigned long long Device() const;
 
 private:
     explicit ConfinedFolder(FileHandle folder) : folder_(std::move(folder)) {}

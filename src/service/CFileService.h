@@ -24,7 +24,8 @@ public:
     static bool StartServiceProcessing();
     // Loads the resource dictionary; false when the file does not exist or cannot be read.
     static bool LoadHashDict(const std::string& path);
-    // The local resource directory of every connection; until it is set, get-file commands wait.
+    // The local resource directory of every connection; until it is set, get-file commands wait,
+    // and once it is set they are served at once (so the remote base is set before it).
     // False (nothing changes) without a server or for a folder that is not absolute.
     static bool SetDefaultLocalDir(const std::string& folder);
     // The content server base of new connections; false (nothing changes) without a server or for

@@ -3,43 +3,72 @@
 #include "service/CCurlHttpRequest.h"
 #include "service/CacheMask.h"
 #include "service/Crc32.h"
-#include "service/WriteWholeFile.h"
 #include "service/support/Log.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
-bool WriteCacheFile(const std::string& cacheFolder, const std::string& relative,
-                    const std::vector<char>& body) {
+std::unique_ptr<PendingFile> PrepareCacheFile(const std::string& cacheFolder, const std::string& relative,
+                                              const std::vector<char>& body) {
     char head[kCacheMaskSpan];
     const size_t headLength = std::min(body.size(), kCacheMaskSpan);
     std::memcpy(head, body.data(), headLength);
     ApplyCacheMask(head, headLength);
-    return WriteFileBeneath(
+    auto file = std::make_unique<PendingFile>(
         cacheFolder, relative,
-        {FilePiece{head, headLength}, FilePiece{body.data() + headLength, body.size() - headLength}},
-        WriteOptions{.createFolders = true, .durable = true});
+        std::initializer_list<FilePiece>{FilePiece{head, headLength},
+                                         FilePiece{body.data() + headLength, body.size() - headLength}},
+        true);
+    return file->IsWritten() ? std::move(file) : nullptr;
 }
 
-bool StoreFetchedBody(const CCurlHttpRequest& request, const std::vector<char>& body) {
+std::unique_ptr<PendingFile> PrepareFetchedBody(const CCurlHttpRequest& request,
+                                                const std::vector<char>& body) {
     if (request.storeOnlyWithCrc && Crc32(0, body.data(), body.size()) != *request.storeOnlyWithCrc) {
         norlib::Log(norlib::LogLevelError, "%s differs from the dictionary, not cached",
                     request.localPath.c_str());
-        return false;
+        return nullptr;
     }
     std::string root = request.cacheRoot;
     const std::string& path = request.localPath;
     if (root.empty()) {
         size_t slash = path.rfind('/');
         if (slash == std::string::npos)
-            return false;
+            return nullptr;
         root = path.substr(0, slash + 1);
         std::error_code error;
         std::filesystem::create_directories(root, error);
     }
     if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
-        return false;
-    return WriteCacheFile(root, path.substr(root.size()), body);
+        return nullptr;
+    return PrepareCacheFile(root, path.substr(root.size()), body);
+}
+
+size_t CommitDurably(std::vector<std::unique_ptr<PendingFile>>& files) {
+    std::set<unsigned long long> flushed;
+    std::set<unsigned long long> failed;
+    for (const auto& file : files) {
+        unsigned long long device = file->Device();
+        if (flushed.count(device) == 0 && failed.count(device) == 0)
+            (file->SyncFileSystem() ? flushed : failed).insert(device);
+    }
+    size_t committed = 0;
+    for (auto& file : files) {
+        // A file whose bytes may not be on the disk must not get the name.
+        if (failed.count(file->Device()) == 0 && file->Commit())
+            ++committed;
+    }
+    files.clear();
+    return committed;
+}
+
+bool WriteCacheFile(const std::string& cacheFolder, const std::string& relative,
+                    const std::vector<char>& body) {
+    std::vector<std::unique_ptr<PendingFile>> files;
+    if (auto file = PrepareCacheFile(cacheFolder, relative, body))
+        files.push_back(std::move(file));
+    return CommitDurably(files) == 1;
 }

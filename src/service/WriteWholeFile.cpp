@@ -1,35 +1,48 @@
 #include "service/WriteWholeFile.h"
 
-#include "platform/ConfinedFolder.h"
+namespace {
 
-bool WriteFileBeneath(const std::string& folder, const std::string& relative,
-                      std::initializer_list<FilePiece> pieces, WriteOptions options) {
+std::string FolderPart(const std::string& relative) {
     size_t slash = relative.rfind('/');
-    std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-    if (name.empty() || name == "." || name == "..")
-        return false;
-    platform::ConfinedFolder root(folder);
-    platform::ConfinedFolder target = root.Subfolder(
-        slash == std::string::npos ? std::string() : relative.substr(0, slash), options.createFolders);
-    std::string temporary;
-    platform::FileHandle file = target.CreateUniqueFile("." + name + ".part-", temporary);
+    return slash == std::string::npos ? std::string() : relative.substr(0, slash);
+}
+
+std::string NamePart(const std::string& relative) {
+    size_t slash = relative.rfind('/');
+    return slash == std::string::npos ? relative : relative.substr(slash + 1);
+}
+
+} // namespace
+
+PendingFile::PendingFile(const std::string& folder, const std::string& relative,
+                         std::initializer_list<FilePiece> pieces, bool createFolders)
+    : folder_(platform::ConfinedFolder(folder).Subfolder(FolderPart(relative), createFolders)),
+      name_(NamePart(relative)) {
+    if (name_.empty() || name_ == "." || name_ == "..")
+        return;
+    platform::FileHandle file = folder_.CreateUniqueFile("." + name_ + ".part-", temporary_);
     if (!file.IsOpen())
-        return false;
-    bool written = true;
+        return;
+    written_ = true;
     for (const FilePiece& piece : pieces)
-        written = written && file.WriteAll(piece.data, piece.length);
-    if (written && options.durable)
-        written = file.SyncData();
-    if (!written || !target.Replace(temporary, name)) {
-        target.Remove(temporary);
+        written_ = written_ && file.WriteAll(piece.data, piece.length);
+}
+
+PendingFile::~PendingFile() {
+    if (!temporary_.empty())
+        folder_.Remove(temporary_);
+}
+
+bool PendingFile::Commit() {
+    if (!written_ || !folder_.Replace(temporary_, name_))
         return false;
-    }
+    temporary_.clear();
     return true;
 }
 
 bool WriteWholeFile(const std::string& path, std::initializer_list<FilePiece> pieces) {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return WriteFileBeneath(".", path, pieces, {});
-    return WriteFileBeneath(slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), pieces, {});
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    PendingFile file(folder, path.substr(slash + 1), pieces, false);
+    return file.Commit();
 }

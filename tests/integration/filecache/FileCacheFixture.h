@@ -90,10 +90,11 @@ protected:
         std::ofstream(cache / "hashdict.txt", std::ios::binary) << dict;
     }
 
-    // The cache folder and the content server's base become the service's defaults.
+    // The content server's base and the cache folder become the service's defaults (the folder
+    // last: commands waiting for it are served as soon as it is set).
     void SetFolders() {
-        ASSERT_TRUE(CFileService::SetDefaultLocalDir(cache.path().string() + "/"));
         ASSERT_TRUE(CFileService::SetDefaultRemoteBase(http.Url("/res/")));
+        ASSERT_TRUE(CFileService::SetDefaultLocalDir(cache.path().string() + "/"));
     }
 
     void TearDown() override {
