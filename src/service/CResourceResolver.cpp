@@ -81,6 +81,14 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
         client.SendFailedReply(echoA, echoB, echoC, tag, 0, address);
         return;
     }
+    // A folder a set-addresses command chose lies inside the server's: the cache stays confined to
+    // the server's folder, so a symlink planted on the way to the chosen one leads nowhere.
+    std::string root = client.Server()->DefaultLocalDir();
+    if (!root.empty() && root.back() != '/')
+        root += '/';
+    if (root.empty() || folder.compare(0, root.size(), root) != 0)
+        root = folder;
+    const std::string below = cacheFile.substr(root.size());
     std::shared_ptr<const CHashDict> dictionary = Dictionary();
     std::optional<uint32_t> expected = dictionary ? dictionary->Find(path) : std::nullopt;
     norlib::CDataPacket* packet = client.BeginReply(session::GetFile);
@@ -89,7 +97,7 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
     packet->WriteU32(echoC);
     packet->WriteString(tag.c_str());
     packet->WriteU8(session::Found);
-    if (ReadCachedResource(*packet, folder, path, expected.value_or(0))) {
+    if (ReadCachedResource(*packet, root, below, expected.value_or(0))) {
         client.SendReply(packet);
         return;
     }
@@ -100,7 +108,7 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
     // A listed body that does not match the dictionary would be fetched again on every request:
     // it is answered, but not stored.
     std::optional<uint32_t> expectedCrc = IsListedType(path) ? expected : std::nullopt;
-    FetchResource(address, folder, path, expectedCrc, client.Id(), tag, echoA, echoB, echoC);
+    FetchResource(address, root, below, expectedCrc, client.Id(), tag, echoA, echoB, echoC);
 }
 
 void CResourceResolver::FetchResource(const std::string& address, const std::string& cacheFolder,

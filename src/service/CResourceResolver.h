@@ -38,8 +38,8 @@ public:
 
     // Queues a GET of the address whose completion answers connection id and is stored in
     // cacheFile.
-    // cacheFolder + path is the cache file; expectedCrc, when set, is the CRC-32 the body must
-    // have to be stored.
+    // cacheFolder + path is the cache file, confined to cacheFolder; expectedCrc, when set, is the CRC-32 the
+    // body must have to be stored.
     void FetchResource(const std::string& address, const std::string& cacheFolder, const std::string& path,
                        std::optional<uint32_t> expectedCrc, int id, const std::string& tag, uint32_t echoA,
                        uint32_t echoB, uint32_t echoC);

@@ -97,8 +97,12 @@ TEST_F(FileServiceSafetyTest, SymlinksInTheCacheAreNeitherServedNorWrittenThroug
     const std::string remoteFile = Content("remote file", 600);
     const std::string remoteDeep = Content("remote deep", 600);
     const std::string remoteTemp = Content("remote temp", 400);
-    resources = {{"linked.png", remoteFile}, {"dir/a.png", remoteDeep}, {"t.txt", remoteTemp}};
-    dictionary = {{"linked.png", 600}, {"dir/a.png", 600}, {"t.txt", Crc(remoteTemp)}};
+    const std::string remoteChosen = Content("remote chosen", 600);
+    resources = {{"linked.png", remoteFile},
+                 {"dir/a.png", remoteDeep},
+                 {"t.txt", remoteTemp},
+                 {"a.png", remoteChosen}};
+    dictionary = {{"linked.png", 600}, {"dir/a.png", 600}, {"t.txt", Crc(remoteTemp)}, {"a.png", 600}};
     std::ofstream(outside / "secret.png", std::ios::binary) << Masked(secret);
     fs::create_directories(outside / "dir");
     std::ofstream(outside / "dir/a.png", std::ios::binary) << Masked(secret);
@@ -125,6 +129,18 @@ TEST_F(FileServiceSafetyTest, SymlinksInTheCacheAreNeitherServedNorWrittenThroug
     EXPECT_TRUE(temp->body == remoteTemp);
     EXPECT_EQ(contentRequests.load(), 3);
 
+    // Nor may a connection choose the folder symlink as its cache folder.
+    testing_support::GameClient chooser;
+    ASSERT_TRUE(chooser.Connect(port));
+    ASSERT_TRUE(chooser.SendHello());
+    ASSERT_TRUE(chooser.ReadGreeting());
+    ASSERT_TRUE(chooser.SendSetAddresses((cache / "dir").string(), http.Url("/res/")));
+    ASSERT_TRUE(chooser.SendGetFile(5, 0, 0, "c", "a.png"));
+    auto chosen = chooser.ReadReply();
+    ASSERT_TRUE(chosen);
+    EXPECT_TRUE(chosen->body == remoteChosen);
+    EXPECT_EQ(contentRequests.load(), 4);
+
     // The file symlink is replaced by the stored file; the folder symlink is not written through.
     ASSERT_TRUE(WaitStored("t.txt", remoteTemp));
     ASSERT_TRUE(WaitStored("linked.png", remoteFile));
@@ -139,7 +155,7 @@ TEST_F(FileServiceSafetyTest, SymlinksInTheCacheAreNeitherServedNorWrittenThroug
     auto again = Get("t.txt", 4);
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->body == remoteTemp);
-    EXPECT_EQ(contentRequests.load(), 3);
+    EXPECT_EQ(contentRequests.load(), 4);
 }
 
 TEST_F(FileServiceSafetyTest, DotlessResourceInADottedFolderIsAHit) {

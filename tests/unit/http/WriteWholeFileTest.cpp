@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace {
 
@@ -53,3 +54,31 @@ TEST(WriteCacheFile, MasksTheFileButNotTheBodyItWasGiven) {
 }
 
 } // namespace
+
+// Symlinks planted in the cache lead nowhere: a folder symlink is not written through, a file
+// symlink is replaced instead of followed, and guessed temporary names are never opened.
+TEST(WriteCacheFile, NeverWritesThroughASymlink) {
+    testing_support::TempDir cache;
+    testing_support::TempDir outside;
+    std::ofstream(outside / "target") << "outside";
+    std::filesystem::create_directory_symlink(outside.path(), cache / "dir");
+    std::filesystem::create_symlink(outside / "target", cache / "file.swf");
+    const std::vector<std::string> guessed = {".new.swf.part-", "new.swf.part-" + std::to_string(getpid()) + "-0",
+                                              "new.swf.tmp"};
+    for (const std::string& name : guessed)
+        std::filesystem::create_symlink(outside / "target", cache / name);
+    const std::vector<char> body = {'a', 'b', 'c'};
+
+    EXPECT_FALSE(WriteCacheFile(cache.path(), "dir/a.swf", body));
+    EXPECT_FALSE(WriteCacheFile(cache.path(), "dir/deeper/a.swf", body));
+    ASSERT_TRUE(WriteCacheFile(cache.path(), "file.swf", body));
+    EXPECT_FALSE(std::filesystem::is_symlink(cache / "file.swf"));
+    EXPECT_EQ(ReadFile(cache / "file.swf"), "abc");
+    ASSERT_TRUE(WriteCacheFile(cache.path(), "new.swf", body));
+    EXPECT_EQ(ReadFile(cache / "new.swf"), "abc");
+
+    EXPECT_EQ(ReadFile(outside / "target"), "outside");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), {}), 1);
+    for (const std::string& name : guessed)
+        EXPECT_TRUE(std::filesystem::is_symlink(cache / name)) << name;
+}
