@@ -63,8 +63,8 @@ TEST(WriteCacheFile, NeverWritesThroughASymlink) {
     std::ofstream(outside / "target") << "outside";
     std::filesystem::create_directory_symlink(outside.path(), cache / "dir");
     std::filesystem::create_symlink(outside / "target", cache / "file.swf");
-    const std::vector<std::string> guessed = {".new.swf.part-", "new.swf.part-" + std::to_string(getpid()) + "-0",
-                                              "new.swf.tmp"};
+    const std::vector<std::string> guessed = {
+        ".new.swf.part-", "new.swf.part-" + std::to_string(getpid()) + "-0", "new.swf.tmp"};
     for (const std::string& name : guessed)
         std::filesystem::create_symlink(outside / "target", cache / name);
     const std::vector<char> body = {'a', 'b', 'c'};
