@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,9 +15,11 @@ namespace testing_support {
 
 class ChildProcess {
 public:
-    // `environment`: extra NAME=VALUE entries for the program.
+    // `environment`: extra NAME=VALUE entries for the program. `outputFile` and `errorFile`,
+    // when given, receive its standard output (then not readable with ReadLine) and error.
     explicit ChildProcess(const std::vector<std::string>& argv,
-                          const std::vector<std::string>& environment = {}) {
+                          const std::vector<std::string>& environment = {},
+                          const std::string& outputFile = {}, const std::string& errorFile = {}) {
         // Everything the child needs is built before fork: between fork and exec a child of a
         // process with threads may only make async-signal-safe calls (an allocation could meet a
         // lock another thread held at the fork, and hang for ever).
@@ -30,18 +33,30 @@ public:
         for (char** entry = environ; *entry; ++entry)
             env.push_back(*entry);
         env.push_back(nullptr);
+        // Unlike the pipe, a file can be read to its end once the program ended, even while
+        // children it started (and that inherited it) still run.
+        const auto create = [](const std::string& path) {
+            return path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        };
+        const int outFile = create(outputFile);
+        const int errFile = create(errorFile);
         int out[2];
         if (pipe(out) != 0)
             return;
         pid_ = fork();
         if (pid_ == 0) {
-            dup2(out[1], STDOUT_FILENO);
+            dup2(outFile >= 0 ? outFile : out[1], STDOUT_FILENO);
+            if (errFile >= 0)
+                dup2(errFile, STDERR_FILENO);
             close(out[0]);
             close(out[1]);
             execve(args[0], args.data(), env.data());
             _exit(127);
         }
         close(out[1]);
+        for (int fd : {outFile, errFile})
+            if (fd >= 0)
+                close(fd);
         output_ = fdopen(out[0], "r");
     }
     ~ChildProcess() { Stop(); }

@@ -17,4 +17,14 @@ void FlashChannelBridge::fsCommand(const QString& command, const QString& argume
         onFSCommand(command, arguments);
 }
 
+void FlashChannelBridge::trace(const QString& text) {
+    if (onTrace)
+        onTrace(text);
+}
+
+void FlashChannelBridge::playerError(const QString& message) {
+    if (onPlayerError)
+        onPlayerError(message);
+}
+
 } // namespace platform

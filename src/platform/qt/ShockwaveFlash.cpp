@@ -9,6 +9,7 @@
 #include "platform/qt/FlashSocketRelay.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +77,27 @@ CShockwaveFlash::CShockwaveFlash()
             },
             Qt::QueuedConnection);
     };
+    // Queued like the events above, so that traces, calls and fscommands keep their order.
+    bridge_->onTrace = [this](const QString& text) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text] {
+                if (preview_.onTrace)
+                    preview_.onTrace(text);
+            },
+            Qt::QueuedConnection);
+    };
+    bridge_->onPlayerError = [this](const QString& message) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, message] {
+                if (preview_.onPlayerError)
+                    preview_.onPlayerError(message);
+                else
+                    qWarning().noquote() << "flash player:" << message;
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 CShockwaveFlash::~CShockwaveFlash() {
@@ -120,15 +142,22 @@ void CShockwaveFlash::OnPageReady() {
 }
 
 void CShockwaveFlash::StartMovie() {
-    QJsonArray proxies;
+    QJsonArray proxies = previewProxies_;
     if (relay_->TargetPort() != 0) {
         for (const char* host : {"127.0.0.1", "localhost"})
             proxies.append(QJsonObject{
                 {"host", host}, {"port", int(relay_->TargetPort())}, {"proxyUrl", relay_->ProxyUrl()}});
     }
-    const QJsonObject config{
+    QJsonObject config{
         {"url", scheme_->MovieUrl()}, {"autoplay", playing_ ? "on" : "off"}, {"socketProxy", proxies}};
-    RunScriptLater(QStringLiteral("flashHost.load(%1)").arg(JsJson(config)));
+    if (!preview_.flashVars.isEmpty())
+        config.insert("parameters", preview_.flashVars);
+    if (preview_.onTrace)
+        config.insert("logLevel", "info"); // the player passes traces on only through its log
+    QJsonObject host{{"traces", bool(preview_.onTrace)}};
+    if (preview_.answers)
+        host.insert("answers", *preview_.answers);
+    RunScriptLater(QStringLiteral("flashHost.load(%1, %2)").arg(JsJson(config), JsJson(host)));
 }
 
 void CShockwaveFlash::RunScriptLater(const QString& script) {
@@ -234,6 +263,14 @@ void CShockwaveFlash::SetSocketTarget(uint16_t port) {
 
 QString CShockwaveFlash::SocketRelayUrl() const {
     return relay_->ProxyUrl();
+}
+
+void CShockwaveFlash::SetPreview(const FlashPreview& preview) {
+    preview_ = preview;
+    for (const FlashSocketRoute& route : preview.sockets)
+        previewProxies_.append(QJsonObject{{"host", route.host},
+                                           {"port", int(route.port)},
+                                           {"proxyUrl", relay_->AddRoute(route.target, route.targetPort)}});
 }
 
 } // namespace platform

@@ -6,7 +6,9 @@
 // (FlashPlayerHost.h) must have run before the QApplication was created.
 
 #include "platform/ShockwaveFlashControl.h"
+#include "platform/qt/FlashPreview.h"
 
+#include <QJsonArray>
 #include <QRect>
 #include <QVariant>
 #include <QWidget>
@@ -53,6 +55,8 @@ public:
     bool IsPlayerReady() const { return pageReady_; }
     // The relay's address, token included (for diagnostics and tests).
     QString SocketRelayUrl() const;
+    // For the movie preview; takes effect for the next movie loaded.
+    void SetPreview(const FlashPreview& preview);
 
 private:
     void OnPageReady();
@@ -67,6 +71,8 @@ private:
     FlashChannelBridge* bridge_;
     FlashSocketRelay* relay_;
     IShockwaveFlashEvents* events_ = nullptr;
+    FlashPreview preview_;
+    QJsonArray previewProxies_;
     int controlId_ = 0;
     int callTimeoutMs_ = 20000;
     bool pageReady_ = false;

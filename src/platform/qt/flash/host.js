@@ -35,11 +35,27 @@
             return function (...args) {
                 if (window.flashHostCall)
                     window.flashHostCall(name, args.map((value) => (value === undefined ? null : value)));
-                return undefined;
+                // The preview may answer some calls; the launcher answers none.
+                const answers = window.flashHostAnswers;
+                if (!answers)
+                    return undefined;
+                return Object.prototype.hasOwnProperty.call(answers, name) ? String(answers[name]) : null;
             };
         }
         return NativeFunction(...parts);
     }
     HostFunction.prototype = NativeFunction.prototype;
     window.Function = HostFunction;
+
+    // The player logs each trace of the movie at level info from its log adapter, a source no
+    // other line comes from; with window.flashHostTrace set, those lines go to the host instead.
+    const nativeLog = console.log.bind(console);
+    const traceLine = /^%cINFO%c web\/src\/log_adapter\.rs:\d+%c ([\s\S]*)$/;
+    console.log = function (...args) {
+        const match = window.flashHostTrace && typeof args[0] === "string" ? traceLine.exec(args[0]) : null;
+        if (match)
+            window.flashHostTrace(match[1]);
+        else
+            nativeLog(...args);
+    };
 })();

@@ -23,9 +23,28 @@
         player = null;
     }
 
+    // The player shows its error screen (#panic) when it gives up on a movie.
+    function reportPanic(element) {
+        const root = element.shadowRoot;
+        if (!root)
+            return;
+        const observer = new MutationObserver(() => {
+            const panic = root.querySelector("#panic");
+            if (!panic)
+                return;
+            observer.disconnect();
+            const body = panic.querySelector("#panic-body");
+            bridge.playerError((body || panic).textContent.replace(/\s+/g, " ").trim());
+        });
+        observer.observe(root, { childList: true, subtree: true });
+    }
+
     window.flashHost = {
-        load(config) {
+        // host: {traces, answers} of the preview.
+        load(config, host) {
             removePlayer();
+            window.flashHostAnswers = (host && host.answers) || null;
+            window.flashHostTrace = host && host.traces ? (text) => bridge.trace(text) : null;
             player = window.RufflePlayer.newest().createPlayer();
             player.id = "player";
             player.onFSCommand = (command, args) => {
@@ -33,7 +52,11 @@
                 return true;
             };
             document.body.appendChild(player);
-            player.ruffle().load(Object.assign({}, fixedConfig, config)).catch((error) => console.error(error));
+            reportPanic(player);
+            player
+                .ruffle()
+                .load(Object.assign({}, fixedConfig, config))
+                .catch((error) => bridge.playerError(String(error)));
             return true;
         },
         unload() {

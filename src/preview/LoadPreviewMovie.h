@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+class IShockwaveFlash;
+}
+
+namespace preview {
+
+// Hands the movie file to the control and starts it: a SWF file as it is, or, with a key, a game
+// loader decrypted in memory as the game window does. False with the reason in `error` when the
+// file cannot be read (or is empty, or larger than a movie can be).
+bool LoadPreviewMovie(platform::IShockwaveFlash* control, const std::string& path, const std::string& key,
+                      std::string& error);
+
+} // namespace preview

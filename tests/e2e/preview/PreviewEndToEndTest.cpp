@@ -1,0 +1,281 @@
+// launcher-preview end to end: the program plays our probe movie in the real player and prints
+// its traces, calls and fscommands; its sockets reach TCP peers of the test through the relay.
+#include "support/ChildProcess.h"
+#include "support/FreePort.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <fstream>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::TempDir;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kRunMs = 240000; // player start under the sanitizers, on a loaded machine
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// A TCP peer on loopback that takes one connection and runs `session` on it in a thread of its
+// own. Every wait in it ends at the deadline.
+class LoopbackPeer {
+public:
+    using Session = std::function<void(int fd, Clock::time_point deadline)>;
+    explicit LoopbackPeer(Session session) {
+        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listener_, 4);
+        socklen_t length = sizeof address;
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, session] {
+            const auto deadline = Clock::now() + std::chrono::milliseconds(kRunMs);
+            if (!Readable(listener_, deadline))
+                return;
+            const int fd = accept(listener_, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            session(fd, deadline);
+            close(fd);
+        });
+    }
+    ~LoopbackPeer() {
+        thread_.join();
+        close(listener_);
+    }
+    int Port() const { return port_; }
+
+    static bool Readable(int fd, Clock::time_point deadline) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            if (left.count() <= 0)
+                return false;
+            pollfd entry{fd, POLLIN, 0};
+            if (poll(&entry, 1, int(left.count())) > 0)
+                return true;
+        }
+    }
+    // Reads until `done` holds for what arrived, the peer closes (sets *closed) or time is up.
+    static std::string Receive(int fd, Clock::time_point deadline,
+                               const std::function<bool(const std::string&)>& done, bool* closed) {
+        std::string data;
+        char buffer[4096];
+        while (!done(data) && Readable(fd, deadline)) {
+            const ssize_t got = recv(fd, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                *closed = got == 0;
+                break;
+            }
+            data.append(buffer, size_t(got));
+        }
+        return data;
+    }
+
+private:
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+    double seconds = 0;
+};
+
+Run Preview(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+    TempDir dir;
+    std::vector<std::string> argv{BuiltProgram("launcher-preview")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto start = Clock::now();
+    Run run;
+    {
+        ChildProcess child(argv, environment, (dir / "out").string(), (dir / "err").string());
+        run.status = child.Wait(kRunMs);
+        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    }
+    run.out = ReadText(dir / "out");
+    run.err = ReadText(dir / "err");
+    return run;
+}
+
+std::string ProbeMovie() {
+    const char* path = std::getenv("PREVIEW_PROBE_SWF");
+    return path ? path : "";
+}
+
+const std::vector<std::string> kProbeStart{
+    "trace: probe starts", "trace: two", "trace: lines", "trace: ", "trace: 汉字 \"quoted\" <b>&amp;",
+};
+
+std::vector<std::string> ProbeCalls(const std::string& answer) {
+    return {
+        "call: <invoke name=\"Echo\" returntype=\"xml\"><arguments><string>a&amp;b&lt;c</string>"
+        "<number>7</number></arguments></invoke>",
+        "trace: Echo answered " + answer,
+        "call: <invoke name=\"Other\" returntype=\"xml\"><arguments></arguments></invoke>",
+        "trace: Other answered null",
+        "fscommand: status calls done",
+    };
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(PreviewEndToEnd, MovieTracesCallsOutAndItsSocketsReachTheTestsPeers) {
+    ASSERT_FALSE(ProbeMovie().empty());
+    // Binary socket: takes the movie's 256 bytes, answers with them reversed, then closes its
+    // sending side only (a half-close) and still reads until the movie closes.
+    std::string binaryReceived, binaryAfterHalfClose;
+    bool binaryClosed = false;
+    LoopbackPeer binary([&](int fd, Clock::time_point deadline) {
+        binaryReceived = LoopbackPeer::Receive(
+            fd, deadline, [](const std::string& d) { return d.size() >= 256; }, &binaryClosed);
+        std::string reply;
+        for (int i = 255; i >= 0; --i)
+            reply += char(i);
+        send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        shutdown(fd, SHUT_WR);
+        binaryAfterHalfClose = LoopbackPeer::Receive(
+            fd, deadline, [](const std::string&) { return false; }, &binaryClosed);
+    });
+    // XML socket: answers the first message, then reads everything until the movie closes.
+    std::string xmlReceived;
+    bool xmlClosed = false;
+    LoopbackPeer xml([&](int fd, Clock::time_point deadline) {
+        xmlReceived = LoopbackPeer::Receive(
+            fd, deadline, [](const std::string& d) { return d.find('\0') != std::string::npos; }, &xmlClosed);
+        const std::string reply("<pong n=\"1\"/>", 14);
+        send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        xmlReceived += LoopbackPeer::Receive(
+            fd, deadline, [](const std::string&) { return false; }, &xmlClosed);
+    });
+    const int refusedPort = testing_support::FreePort();
+
+    const Run run =
+        Preview({ProbeMovie(), "--flashvars", "mode=full&other=1", "--answer", "Echo=pong & <ok>", "--answer",
+                 "Unused=x", "--socket", "binary.test:4000=127.0.0.1:" + std::to_string(binary.Port()),
+                 "--socket", "xml.test:4001=localhost:" + std::to_string(xml.Port()), "--socket",
+                 "refused.test:4002=127.0.0.1:" + std::to_string(refusedPort), "--size", "320x240"});
+    EXPECT_EQ(run.status, 0) << run.err;
+
+    std::string reversedHex;
+    char digits[3];
+    for (int i = 255; i >= 0; --i) {
+        std::snprintf(digits, sizeof digits, "%02X", i);
+        reversedHex += digits;
+    }
+    const std::vector<std::string> expected =
+        Joined(Joined(kProbeStart, Joined({"trace: mode full"}, ProbeCalls("pong & <ok>"))),
+               {"trace: socket connected", "trace: socket got " + reversedHex,
+                "trace: socket closed by the peer", "trace: xmlsocket connected",
+                "trace: xmlsocket got <pong n=\"1\"/>", "trace: refused socket ioError", "fscommand: quit "});
+    EXPECT_EQ(Lines(run.out), expected) << run.err;
+
+    std::string sent;
+    for (int i = 0; i < 256; ++i)
+        sent += char(i);
+    EXPECT_EQ(binaryReceived, sent);
+    EXPECT_EQ(binaryAfterHalfClose, "");
+    EXPECT_TRUE(binaryClosed);
+    EXPECT_EQ(xmlReceived, std::string("<ping n=\"1\"/>", 14));
+    EXPECT_TRUE(xmlClosed) << "the movie's close reaches the peer";
+}
+
+TEST(PreviewEndToEnd, BrokenMovieEndsWithStatusOneAndTheReasonOnStandardError) {
+    TempDir dir;
+    std::ifstream probe(ProbeMovie(), std::ios::binary);
+    const std::string movie((std::istreambuf_iterator<char>(probe)), std::istreambuf_iterator<char>());
+    ASSERT_GT(movie.size(), 100u);
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"text.swf", "this is not a movie\n"},
+        {"cut.swf", movie.substr(0, 60)},
+    };
+    for (const auto& broken : cases) {
+        std::ofstream(dir / broken.name, std::ios::binary) << broken.bytes;
+        const Run run = Preview({(dir / broken.name).string(), "--seconds", "200"});
+        EXPECT_EQ(run.status, 1) << broken.name;
+        EXPECT_EQ(run.err.rfind("launcher-preview: ", 0), 0u) << broken.name << ": " << run.err;
+        EXPECT_EQ(run.out, "") << broken.name;
+    }
+    const Run missing = Preview({(dir / "missing.swf").string()});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("missing.swf"), std::string::npos) << missing.err;
+}
+
+TEST(PreviewEndToEnd, GameLoaderPlaysWithItsKeyAndNotWithAnother) {
+    TempDir dir;
+    const std::string key = "0123456789abcdef";
+    const std::string loader = (dir / "GameLoader.dat").string();
+    ChildProcess encrypt({BuiltProgram("launcher-tool"), "encrypt-frame", "--key", key, "--in", ProbeMovie(),
+                          "--out", loader});
+    ASSERT_EQ(encrypt.Wait(60000), 0);
+
+    const Run run = Preview({loader, "--key", key, "--flashvars", "mode=short", "--answer", "Echo=from key"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out),
+              Joined(Joined(kProbeStart, Joined({"trace: mode short"}, ProbeCalls("from key"))),
+                     {"fscommand: quit "}))
+        << run.err;
+
+    const Run wrongKey = Preview({loader, "--key", "fedcba9876543210", "--seconds", "200"});
+    EXPECT_EQ(wrongKey.status, 1);
+    EXPECT_EQ(wrongKey.err.rfind("launcher-preview: ", 0), 0u) << wrongKey.err;
+}
+
+TEST(PreviewEndToEnd, EndsAfterTheSecondsGivenWhileTheMovieRuns) {
+    const Run run = Preview({ProbeMovie(), "--flashvars", "mode=stay", "--seconds", "3"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_GE(run.seconds, 3.0);
+    // Whatever the movie reached in that time, it was printed in order from its start.
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_LE(lines.size(), kProbeStart.size() + 1 + ProbeCalls("").size());
+    const std::vector<std::string> all =
+        Joined(kProbeStart, Joined({"trace: mode stay"}, ProbeCalls("null")));
+    EXPECT_TRUE(std::equal(lines.begin(), lines.end(), all.begin()));
+}
+
+TEST(PreviewEndToEnd, UsageErrorsAndForeignSocketTargetsEndWithStatusTwo) {
+    // The command line itself is checked in the unit tests; here the program's own answers.
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {ProbeMovie(), "--seconds", "x"}, {ProbeMovie(), "--socket", "game.test:80=192.0.2.1:80"}}) {
+        const Run run = Preview(arguments);
+        EXPECT_EQ(run.status, 2) << (arguments.empty() ? "" : arguments.back());
+        EXPECT_NE(run.err, "");
+    }
+}
+
+} // namespace
