@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -74,6 +76,8 @@ void Pair(QObject* owner, QWebSocket* socket, QTcpSocket* tcp) {
     };
     QObject::connect(tcp, &QTcpSocket::disconnected, socket, peerClosed);
     QObject::connect(tcp, &QTcpSocket::errorOccurred, socket, peerClosed);
+    if (tcp->state() != QAbstractSocket::ConnectedState)
+        QMetaObject::invokeMethod(socket, peerClosed, Qt::QueuedConnection); // closed while waiting
     QObject::connect(socket, &QWebSocket::disconnected, socket, [socket, tcp] {
         tcp->disconnect(socket);
         if (tcp->state() == QAbstractSocket::ConnectedState)
@@ -139,8 +143,8 @@ void FlashSocketRelay::OnNewConnection() {
     }
 }
 
-// Reads the handshake's request line without taking it, so that the WebSocket server can still
-// answer the whole request once the destination is connected.
+// Reads the request line without taking it, so that the WebSocket server can still answer the
+// whole handshake once the destination is connected.
 void FlashSocketRelay::OnRequestLine(QTcpSocket* client) {
     if (!client->canReadLine()) {
         if (client->bytesAvailable() > kMaxRequestLine)
@@ -150,32 +154,75 @@ void FlashSocketRelay::OnRequestLine(QTcpSocket* client) {
     client->disconnect(this);
     client->setProperty("relayRouted", true);
     const QList<QByteArray> parts = client->peek(kMaxRequestLine).split('\n').first().trimmed().split(' ');
+    const QUrl target(parts.size() == 3 && parts[0] == "GET" ? QString::fromLatin1(parts[1]) : QString());
+    QString path = target.path();
+    const bool connectFirst = path.endsWith(QLatin1String("/connect"));
+    if (connectFirst)
+        path.chop(8);
     Destination destination;
-    if (parts.size() != 3 || parts[0] != "GET" ||
-        !FindDestination(QString::fromLatin1(parts[1]), &destination)) {
-        // Refused after the handshake, with a close code that says why.
+    if (!FindDestination(path, &destination)) {
+        if (connectFirst)
+            Answer(client, "403 Forbidden", {});
+        else
+            HandOver(client); // refused after the handshake, with a close code that says why
+        return;
+    }
+    if (connectFirst) {
+        Connect(client, destination, [this, client](QTcpSocket* tcp) {
+            const QByteArray ticket = RandomToken().toLatin1();
+            tcp->setParent(this);
+            parked_.insert(ticket, tcp);
+            QTimer::singleShot(kHandshakeMs, tcp, [this, ticket, tcp] {
+                if (parked_.value(ticket) == tcp) {
+                    parked_.remove(ticket);
+                    tcp->deleteLater();
+                }
+            });
+            Answer(client, "200 OK", ticket);
+        });
+        return;
+    }
+    const QString ticket = QUrlQuery(target).queryItemValue(QStringLiteral("ticket"));
+    if (!ticket.isEmpty()) {
+        // Connected before, for this WebSocket; a ticket is good once.
+        pending_.insert(client->peerPort(), parked_.take(ticket.toLatin1()));
         HandOver(client);
         return;
     }
+    Connect(client, destination, [this, client](QTcpSocket* tcp) {
+        pending_.insert(client->peerPort(), tcp);
+        HandOver(client);
+    });
+}
+
+void FlashSocketRelay::Connect(QTcpSocket* client, const Destination& destination,
+                               const std::function<void(QTcpSocket*)>& connected) {
     auto* tcp = new QTcpSocket(client);
-    auto failed = [client, tcp] {
+    auto failed = [this, client, tcp] {
         // No handshake: the movie's connect fails, as it would against a closed port.
         tcp->disconnect(client);
         tcp->abort();
-        client->write("HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        client->disconnectFromHost();
+        Answer(client, "502 Bad Gateway", {});
     };
     connect(tcp, &QTcpSocket::errorOccurred, client, failed);
     QTimer::singleShot(kConnectMs, tcp, [tcp, failed] {
         if (tcp->state() != QAbstractSocket::ConnectedState)
             failed();
     });
-    connect(tcp, &QTcpSocket::connected, client, [this, client, tcp] {
+    connect(tcp, &QTcpSocket::connected, client, [client, tcp, connected] {
         tcp->disconnect(client);
-        pending_.insert(client->peerPort(), tcp);
-        HandOver(client);
+        connected(tcp);
     });
     tcp->connectToHost(destination.address, destination.port);
+}
+
+// A plain HTTP answer to the player page (which reads it across origins), then the end.
+void FlashSocketRelay::Answer(QTcpSocket* client, const QByteArray& status, const QByteArray& body) {
+    client->write("HTTP/1.1 " + status +
+                  "\r\nAccess-Control-Allow-Origin: *\r\nContent-Type: text/plain\r\n" +
+                  "Cache-Control: no-store\r\nContent-Length: " + QByteArray::number(body.size()) +
+                  "\r\nConnection: close\r\n\r\n" + body);
+    client->disconnectFromHost();
 }
 
 void FlashSocketRelay::HandOver(QTcpSocket* client) {

@@ -5,9 +5,12 @@
 // the target port on loopback (the resource service) and the routes added for the preview,
 // nothing else.
 //
-// It behaves as a Flash socket: the WebSocket handshake completes only once the TCP connection
-// stands (a refused connection fails the movie's connect), bytes pass unchanged in order, and a
-// close on either side reaches the other after every byte sent before it.
+// It behaves as a Flash socket: a connection stands before the movie hears of it (a refused one
+// fails the movie's connect), bytes pass unchanged in order, and a close on either side reaches
+// the other after every byte sent before it. The player reports a socket connected as soon as its
+// WebSocket exists, so the page first asks "GET <proxy path>/connect" (plain HTTP): the relay
+// connects, answers 200 with a ticket or 502, and the WebSocket then names the ticket
+// ("?ticket="). A WebSocket without a ticket is connected before its handshake completes.
 
 #include <QHash>
 #include <QHostAddress>
@@ -16,6 +19,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QTcpServer;
@@ -49,6 +53,9 @@ private:
     };
     void OnNewConnection();
     void OnRequestLine(QTcpSocket* client);
+    void Connect(QTcpSocket* client, const Destination& destination,
+                 const std::function<void(QTcpSocket*)>& connected);
+    void Answer(QTcpSocket* client, const QByteArray& status, const QByteArray& body);
     bool FindDestination(const QString& path, Destination* destination) const;
     void HandOver(QTcpSocket* client);
     void OnWebSocket();
@@ -60,6 +67,8 @@ private:
     std::vector<Destination> routes_;
     // Destinations connected for handshakes in progress, by the client's port.
     QHash<quint16, QPointer<QTcpSocket>> pending_;
+    // Destinations connected ahead of their WebSocket, by ticket.
+    QHash<QByteArray, QPointer<QTcpSocket>> parked_;
 };
 
 } // namespace platform

@@ -154,7 +154,7 @@ void CShockwaveFlash::StartMovie() {
         config.insert("parameters", preview_.flashVars);
     if (preview_.onTrace)
         config.insert("logLevel", "info"); // the player passes traces on only through its log
-    QJsonObject host{{"traces", bool(preview_.onTrace)}};
+    QJsonObject host{{"relay", relay_->ProxyUrl()}, {"traces", bool(preview_.onTrace)}};
     if (preview_.answers)
         host.insert("answers", *preview_.answers);
     RunScriptLater(QStringLiteral("flashHost.load(%1, %2)").arg(JsJson(config), JsJson(host)));

@@ -104,19 +104,20 @@ private:
     std::thread thread_;
 };
 
-struct Run {
+struct PreviewRun {
     int status = -1;
     std::string out;
     std::string err;
     double seconds = 0;
 };
 
-Run Preview(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {}) {
+PreviewRun Preview(const std::vector<std::string>& arguments,
+                   const std::vector<std::string>& environment = {}) {
     TempDir dir;
     std::vector<std::string> argv{BuiltProgram("launcher-preview")};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     const auto start = Clock::now();
-    Run run;
+    PreviewRun run;
     {
         ChildProcess child(argv, environment, (dir / "out").string(), (dir / "err").string());
         run.status = child.Wait(kRunMs);
@@ -125,6 +126,14 @@ Run Preview(const std::vector<std::string>& arguments, const std::vector<std::st
     run.out = ReadText(dir / "out");
     run.err = ReadText(dir / "err");
     return run;
+}
+
+// The program's own message among what the player's engine writes to standard error.
+bool ErrorLine(const std::string& err) {
+    for (const std::string& line : Lines(err))
+        if (line.rfind("launcher-preview: ", 0) == 0 && line.size() > 20)
+            return true;
+    return false;
 }
 
 std::string ProbeMovie() {
@@ -182,7 +191,7 @@ TEST(PreviewEndToEnd, MovieTracesCallsOutAndItsSocketsReachTheTestsPeers) {
     });
     const int refusedPort = testing_support::FreePort();
 
-    const Run run =
+    const PreviewRun run =
         Preview({ProbeMovie(), "--flashvars", "mode=full&other=1", "--answer", "Echo=pong & <ok>", "--answer",
                  "Unused=x", "--socket", "binary.test:4000=127.0.0.1:" + std::to_string(binary.Port()),
                  "--socket", "xml.test:4001=localhost:" + std::to_string(xml.Port()), "--socket",
@@ -226,12 +235,12 @@ TEST(PreviewEndToEnd, BrokenMovieEndsWithStatusOneAndTheReasonOnStandardError) {
     };
     for (const auto& broken : cases) {
         std::ofstream(dir / broken.name, std::ios::binary) << broken.bytes;
-        const Run run = Preview({(dir / broken.name).string(), "--seconds", "200"});
+        const PreviewRun run = Preview({(dir / broken.name).string(), "--seconds", "200"});
         EXPECT_EQ(run.status, 1) << broken.name;
-        EXPECT_EQ(run.err.rfind("launcher-preview: ", 0), 0u) << broken.name << ": " << run.err;
+        EXPECT_TRUE(ErrorLine(run.err)) << broken.name << ": " << run.err;
         EXPECT_EQ(run.out, "") << broken.name;
     }
-    const Run missing = Preview({(dir / "missing.swf").string()});
+    const PreviewRun missing = Preview({(dir / "missing.swf").string()});
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("missing.swf"), std::string::npos) << missing.err;
 }
@@ -244,20 +253,21 @@ TEST(PreviewEndToEnd, GameLoaderPlaysWithItsKeyAndNotWithAnother) {
                           "--out", loader});
     ASSERT_EQ(encrypt.Wait(60000), 0);
 
-    const Run run = Preview({loader, "--key", key, "--flashvars", "mode=short", "--answer", "Echo=from key"});
+    const PreviewRun run =
+        Preview({loader, "--key", key, "--flashvars", "mode=short", "--answer", "Echo=from key"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Lines(run.out),
               Joined(Joined(kProbeStart, Joined({"trace: mode short"}, ProbeCalls("from key"))),
                      {"fscommand: quit "}))
         << run.err;
 
-    const Run wrongKey = Preview({loader, "--key", "fedcba9876543210", "--seconds", "200"});
+    const PreviewRun wrongKey = Preview({loader, "--key", "fedcba9876543210", "--seconds", "200"});
     EXPECT_EQ(wrongKey.status, 1);
-    EXPECT_EQ(wrongKey.err.rfind("launcher-preview: ", 0), 0u) << wrongKey.err;
+    EXPECT_TRUE(ErrorLine(wrongKey.err)) << wrongKey.err;
 }
 
 TEST(PreviewEndToEnd, EndsAfterTheSecondsGivenWhileTheMovieRuns) {
-    const Run run = Preview({ProbeMovie(), "--flashvars", "mode=stay", "--seconds", "3"});
+    const PreviewRun run = Preview({ProbeMovie(), "--flashvars", "mode=stay", "--seconds", "3"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_GE(run.seconds, 3.0);
     // Whatever the movie reached in that time, it was printed in order from its start.
@@ -272,7 +282,7 @@ TEST(PreviewEndToEnd, UsageErrorsAndForeignSocketTargetsEndWithStatusTwo) {
     // The command line itself is checked in the unit tests; here the program's own answers.
     for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
              {ProbeMovie(), "--seconds", "x"}, {ProbeMovie(), "--socket", "game.test:80=192.0.2.1:80"}}) {
-        const Run run = Preview(arguments);
+        const PreviewRun run = Preview(arguments);
         EXPECT_EQ(run.status, 2) << (arguments.empty() ? "" : arguments.back());
         EXPECT_NE(run.err, "");
     }

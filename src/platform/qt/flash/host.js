@@ -47,14 +47,38 @@
     HostFunction.prototype = NativeFunction.prototype;
     window.Function = HostFunction;
 
+    // The player reports a socket connected as soon as it has made the WebSocket to our relay, but
+    // a Flash socket connects only once the peer accepted. So the relay connects first, asked
+    // synchronously here, and a refused connection throws, which the player turns into the
+    // movie's IOErrorEvent. window.flashHostRelay is the relay's address.
+    const NativeWebSocket = window.WebSocket;
+    function RelayWebSocket(url, protocols) {
+        let address = String(url);
+        const relay = window.flashHostRelay;
+        if (relay && address.startsWith(relay)) {
+            const request = new XMLHttpRequest();
+            request.open("GET", "http" + address.slice(2) + "/connect", false);
+            request.send(); // a network error throws as well
+            if (request.status !== 200)
+                throw new Error("connection refused");
+            address += "?ticket=" + encodeURIComponent(request.responseText);
+        }
+        return protocols === undefined ? new NativeWebSocket(address) : new NativeWebSocket(address, protocols);
+    }
+    RelayWebSocket.prototype = NativeWebSocket.prototype;
+    for (const name of ["CONNECTING", "OPEN", "CLOSING", "CLOSED"])
+        RelayWebSocket[name] = NativeWebSocket[name];
+    window.WebSocket = RelayWebSocket;
+
     // The player logs each trace of the movie at level info from its log adapter, a source no
     // other line comes from; with window.flashHostTrace set, those lines go to the host instead.
     const nativeLog = console.log.bind(console);
-    const traceLine = /^%cINFO%c web\/src\/log_adapter\.rs:\d+%c ([\s\S]*)$/;
+    // (An empty trace comes without the space before the text.)
+    const traceLine = /^%cINFO%c web\/src\/log_adapter\.rs:\d+%c(?: ([\s\S]*))?$/;
     console.log = function (...args) {
         const match = window.flashHostTrace && typeof args[0] === "string" ? traceLine.exec(args[0]) : null;
         if (match)
-            window.flashHostTrace(match[1]);
+            window.flashHostTrace(match[1] || "");
         else
             nativeLog(...args);
     };

@@ -33,18 +33,23 @@
             if (!panic)
                 return;
             observer.disconnect();
-            const body = panic.querySelector("#panic-body");
-            bridge.playerError((body || panic).textContent.replace(/\s+/g, " ").trim());
+            // Its paragraphs, one sentence after another.
+            const parts = [];
+            const walker = document.createTreeWalker(panic.querySelector("#panic-body") || panic, NodeFilter.SHOW_TEXT);
+            while (walker.nextNode())
+                parts.push(walker.currentNode.nodeValue.trim());
+            bridge.playerError(parts.filter((part) => part).join(" "));
         });
         observer.observe(root, { childList: true, subtree: true });
     }
 
     window.flashHost = {
-        // host: {traces, answers} of the preview.
+        // host: {relay}, and {traces, answers} of the preview.
         load(config, host) {
             removePlayer();
-            window.flashHostAnswers = (host && host.answers) || null;
-            window.flashHostTrace = host && host.traces ? (text) => bridge.trace(text) : null;
+            window.flashHostRelay = host.relay;
+            window.flashHostAnswers = host.answers || null;
+            window.flashHostTrace = host.traces ? (text) => bridge.trace(text) : null;
             player = window.RufflePlayer.newest().createPlayer();
             player.id = "player";
             player.onFSCommand = (command, args) => {
