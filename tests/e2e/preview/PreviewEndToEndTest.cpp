@@ -266,6 +266,25 @@ TEST(PreviewEndToEnd, GameLoaderPlaysWithItsKeyAndNotWithAnother) {
     EXPECT_TRUE(ErrorLine(wrongKey.err)) << wrongKey.err;
 }
 
+TEST(PreviewEndToEnd, PlaysOnAnXDisplayToo) {
+    // Xvfb on a display number of this run's own; it is ready once its socket exists.
+    const std::string display = std::to_string(300 + getpid() % 400);
+    const std::filesystem::path socket = "/tmp/.X11-unix/X" + display;
+    ASSERT_FALSE(std::filesystem::exists(socket)) << "display :" << display << " is taken";
+    ChildProcess xvfb({"/usr/bin/Xvfb", ":" + display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(socket) && xvfb.Running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // polls for the socket file
+    ASSERT_TRUE(std::filesystem::exists(socket));
+
+    const PreviewRun run =
+        Preview({ProbeMovie(), "--flashvars", "mode=short"}, {"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), Joined(Joined(kProbeStart, Joined({"trace: mode short"}, ProbeCalls("null"))),
+                                     {"fscommand: quit "}))
+        << run.err;
+}
+
 TEST(PreviewEndToEnd, EndsAfterTheSecondsGivenWhileTheMovieRuns) {
     const PreviewRun run = Preview({ProbeMovie(), "--flashvars", "mode=stay", "--seconds", "3"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -276,6 +295,20 @@ TEST(PreviewEndToEnd, EndsAfterTheSecondsGivenWhileTheMovieRuns) {
     const std::vector<std::string> all =
         Joined(kProbeStart, Joined({"trace: mode stay"}, ProbeCalls("null")));
     EXPECT_TRUE(std::equal(lines.begin(), lines.end(), all.begin()));
+}
+
+TEST(PreviewEndToEnd, MovieOfOthersCallsOutAsItsPageExpects) {
+    // video.js's Flash fallback (videojs-swf, Apache-2.0, pinned in third_party/test-movies):
+    // once started it tells its page through ExternalInterface, with its object id (none here).
+    const char* movie = std::getenv("VIDEOJS_SWF");
+    ASSERT_TRUE(movie && std::filesystem::exists(movie))
+        << "run scripts/bootstrap (npm ci in third_party/test-movies)";
+    const PreviewRun run = Preview({movie, "--seconds", "45"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out),
+              std::vector<std::string>{"call: <invoke name=\"videojs.Flash.onReady\" "
+                                       "returntype=\"xml\"><arguments><null/></arguments></invoke>"})
+        << run.err;
 }
 
 TEST(PreviewEndToEnd, UsageErrorsAndForeignSocketTargetsEndWithStatusTwo) {
