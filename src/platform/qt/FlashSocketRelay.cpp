@@ -184,8 +184,12 @@ void FlashSocketRelay::OnRequestLine(QTcpSocket* client) {
     }
     const QString ticket = QUrlQuery(target).queryItemValue(QStringLiteral("ticket"));
     if (!ticket.isEmpty()) {
-        // Connected before, for this WebSocket; a ticket is good once.
-        pending_.insert(client->peerPort(), parked_.take(ticket.toLatin1()));
+        // Connected before, for this WebSocket; a ticket is good once. Until the handshake is
+        // done the connection lives as long as the client's.
+        QPointer<QTcpSocket> tcp = parked_.take(ticket.toLatin1());
+        if (tcp)
+            tcp->setParent(client);
+        pending_.insert(client->peerPort(), tcp);
         HandOver(client);
         return;
     }

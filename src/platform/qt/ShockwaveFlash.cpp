@@ -267,6 +267,7 @@ QString CShockwaveFlash::SocketRelayUrl() const {
 
 void CShockwaveFlash::SetPreview(const FlashPreview& preview) {
     preview_ = preview;
+    previewProxies_ = QJsonArray();
     for (const FlashSocketRoute& route : preview.sockets)
         previewProxies_.append(QJsonObject{{"host", route.host},
                                            {"port", int(route.port)},

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <netinet/in.h>
@@ -41,20 +41,12 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A TCP peer on loopback that takes one connection and runs `session` on it in a thread of its
-// own. Every wait in it ends at the deadline.
+// own. Every wait in it ends at the deadline, or at once when the test is over.
 class LoopbackPeer {
 public:
-    using Session = std::function<void(int fd, Clock::time_point deadline)>;
+    using Session = std::function<void(LoopbackPeer& peer, int fd, Clock::time_point deadline)>;
     explicit LoopbackPeer(Session session) {
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        listener_ = testing_support::ListenOnLoopback(&port_, 4);
         thread_ = std::thread([this, session] {
             const auto deadline = Clock::now() + std::chrono::milliseconds(kRunMs);
             if (!Readable(listener_, deadline))
@@ -62,29 +54,25 @@ public:
             const int fd = accept(listener_, nullptr, nullptr);
             if (fd < 0)
                 return;
-            session(fd, deadline);
+            session(*this, fd, deadline);
             close(fd);
         });
     }
     ~LoopbackPeer() {
-        thread_.join();
+        stop_ = true;
+        Join();
         close(listener_);
+    }
+    // Waits for the session to end (by the peer's close or the deadline).
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
     }
     int Port() const { return port_; }
 
-    static bool Readable(int fd, Clock::time_point deadline) {
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0)
-                return false;
-            pollfd entry{fd, POLLIN, 0};
-            if (poll(&entry, 1, int(left.count())) > 0)
-                return true;
-        }
-    }
     // Reads until `done` holds for what arrived, the peer closes (sets *closed) or time is up.
-    static std::string Receive(int fd, Clock::time_point deadline,
-                               const std::function<bool(const std::string&)>& done, bool* closed) {
+    std::string Receive(int fd, Clock::time_point deadline,
+                        const std::function<bool(const std::string&)>& done, bool* closed) {
         std::string data;
         char buffer[4096];
         while (!done(data) && Readable(fd, deadline)) {
@@ -99,8 +87,18 @@ public:
     }
 
 private:
+    bool Readable(int fd, Clock::time_point deadline) {
+        while (!stop_ && Clock::now() < deadline) {
+            pollfd entry{fd, POLLIN, 0};
+            if (poll(&entry, 1, 100) > 0)
+                return true;
+        }
+        return false;
+    }
+
     int listener_ = -1;
     int port_ = 0;
+    std::atomic<bool> stop_{false};
     std::thread thread_;
 };
 
@@ -167,26 +165,26 @@ TEST(PreviewEndToEnd, MovieTracesCallsOutAndItsSocketsReachTheTestsPeers) {
     // sending side only (a half-close) and still reads until the movie closes.
     std::string binaryReceived, binaryAfterHalfClose;
     bool binaryClosed = false;
-    LoopbackPeer binary([&](int fd, Clock::time_point deadline) {
-        binaryReceived = LoopbackPeer::Receive(
+    LoopbackPeer binary([&](LoopbackPeer& peer, int fd, Clock::time_point deadline) {
+        binaryReceived = peer.Receive(
             fd, deadline, [](const std::string& d) { return d.size() >= 256; }, &binaryClosed);
         std::string reply;
         for (int i = 255; i >= 0; --i)
             reply += char(i);
         send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
         shutdown(fd, SHUT_WR);
-        binaryAfterHalfClose = LoopbackPeer::Receive(
+        binaryAfterHalfClose = peer.Receive(
             fd, deadline, [](const std::string&) { return false; }, &binaryClosed);
     });
     // XML socket: answers the first message, then reads everything until the movie closes.
     std::string xmlReceived;
     bool xmlClosed = false;
-    LoopbackPeer xml([&](int fd, Clock::time_point deadline) {
-        xmlReceived = LoopbackPeer::Receive(
+    LoopbackPeer xml([&](LoopbackPeer& peer, int fd, Clock::time_point deadline) {
+        xmlReceived = peer.Receive(
             fd, deadline, [](const std::string& d) { return d.find('\0') != std::string::npos; }, &xmlClosed);
         const std::string reply("<pong n=\"1\"/>", 14);
         send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-        xmlReceived += LoopbackPeer::Receive(
+        xmlReceived += peer.Receive(
             fd, deadline, [](const std::string&) { return false; }, &xmlClosed);
     });
     const int refusedPort = testing_support::FreePort();
@@ -211,6 +209,8 @@ TEST(PreviewEndToEnd, MovieTracesCallsOutAndItsSocketsReachTheTestsPeers) {
                 "trace: xmlsocket got <pong n=\"1\"/>", "trace: refused socket ioError", "fscommand: quit "});
     EXPECT_EQ(Lines(run.out), expected) << run.err;
 
+    binary.Join();
+    xml.Join();
     std::string sent;
     for (int i = 0; i < 256; ++i)
         sent += char(i);

@@ -1,5 +1,6 @@
 // Single transfers of CCurlHttpClient against a real HTTP server on loopback.
 #include "integration/http/HttpTestSupport.h"
+#include "support/FreePort.h"
 #include "support/LogRecorder.h"
 
 #include <gtest/gtest.h>
@@ -131,17 +132,7 @@ TEST_F(HttpClientTest, HandlesAlternateBetweenGetAndPost) {
 // A listening socket that accepts nothing: the request is sent and never answered.
 class SilentServer {
 public:
-    SilentServer() {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(fd_, 16);
-        socklen_t length = sizeof address;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-    }
+    SilentServer() { fd_ = testing_support::ListenOnLoopback(&port_); }
     ~SilentServer() { close(fd_); }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/never"; }
 
