@@ -35,7 +35,8 @@
             observer.disconnect();
             // Its paragraphs, one sentence after another.
             const parts = [];
-            const walker = document.createTreeWalker(panic.querySelector("#panic-body") || panic, NodeFilter.SHOW_TEXT);
+            const body = panic.querySelector("#panic-body") || panic;
+            const walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT);
             while (walker.nextNode())
                 parts.push(walker.currentNode.nodeValue.trim());
             bridge.playerError(parts.filter((part) => part).join(" "));
