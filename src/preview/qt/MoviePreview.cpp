@@ -6,10 +6,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QNetworkInterface>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
 namespace preview {
