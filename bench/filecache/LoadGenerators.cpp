@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/epoll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <thread>
 #include <unistd.h>
 
@@ -253,6 +254,65 @@ LoadResult RunEventClients(int port, int connections, int threads, const std::ve
         const size_t firstConnection = static_cast<size_t>(t * share + std::min(t, rest));
         return RunEventLoop(port, mine, firstConnection * step, step, resources, deadline);
     });
+}
+
+namespace {
+
+// An identified connection's handle with sends that give up after 100 ms, so that a sender
+// blocked by a service that stopped reading still sees Stop; -1 when it cannot connect.
+int AbusiveConnection(int port) {
+    GameClient game;
+    if (!game.Connect(port) || !game.SendHello() || !game.ReadGreeting())
+        return -1;
+    const int handle = game.ReleaseHandle();
+    timeval wait{0, 100000};
+    setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof wait);
+    return handle;
+}
+
+// Sends `burst` over and over until stop, adding the bytes the socket took to `counted`.
+void SendUntilStopped(int handle, const std::string& burst, const std::atomic<bool>& stop,
+                      std::atomic<uint64_t>& counted, uint64_t unitBytes) {
+    uint64_t sent = 0;
+    while (!stop.load()) {
+        const ssize_t n = ::send(handle, burst.data(), burst.size(), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+            continue;
+        if (n <= 0)
+            break;
+        sent += static_cast<uint64_t>(n);
+        counted.store(sent / unitBytes);
+    }
+    ::close(handle);
+}
+
+} // namespace
+
+Abusers::Abusers(int port, const std::string& largePath) {
+    const int flood = AbusiveConnection(port);
+    const int pipeline = AbusiveConnection(port);
+    if (flood < 0 || pipeline < 0)
+        std::fprintf(stderr, "abusive clients cannot connect\n");
+    std::string frames;
+    for (int i = 0; i < 16; ++i)
+        frames += GameClient::Frame(0x7E, std::string(60000, 'f'));
+    const std::string request = GameClient::GetFileFrame(1, 2, 3, "p", largePath);
+    std::string requests;
+    for (int i = 0; i < 256; ++i)
+        requests += request;
+    if (flood >= 0)
+        threads_.emplace_back([this, flood, frames] { SendUntilStopped(flood, frames, stop_, flooded_, 1); });
+    if (pipeline >= 0)
+        threads_.emplace_back([this, pipeline, requests, unit = request.size()] {
+            SendUntilStopped(pipeline, requests, stop_, pipelined_, unit);
+        });
+}
+
+void Abusers::Stop() {
+    stop_ = true;
+    for (auto& thread : threads_)
+        thread.join();
+    threads_.clear();
 }
 
 } // namespace bench

@@ -7,8 +7,11 @@
 
 #include "support/GameClient.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace bench {
@@ -36,5 +39,23 @@ LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resourc
 // starting at its own offset in the resources.
 LoadResult RunEventClients(int port, int connections, int threads, const std::vector<Resource>& resources,
                            double seconds);
+
+// Two abusive clients on threads of their own until Stop: one sends frames of an unknown command
+// as fast as the service takes them; the other pipelines get-file commands for `largePath` and
+// never reads a reply.
+class Abusers {
+public:
+    Abusers(int port, const std::string& largePath);
+    ~Abusers() { Stop(); }
+    void Stop();
+    uint64_t FloodedBytes() const { return flooded_.load(); }
+    uint64_t PipelinedRequests() const { return pipelined_.load(); }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<uint64_t> flooded_{0};
+    std::atomic<uint64_t> pipelined_{0};
+    std::vector<std::thread> threads_;
+};
 
 } // namespace bench

@@ -1,9 +1,11 @@
 // Cache hits of the local resource service beside Debian's nginx serving the same files: bytes
-// per second and latency with 16 connections, latency of a 10 KiB resource on one connection, and
-// the service's memory over rounds of 16 clients each loading the whole set.
+// per second and latency with 16 connections, latency of a 10 KiB resource on one connection,
+// that latency again while one client floods and another pipelines without reading, and the
+// service's memory over rounds of 16 clients each loading the whole set.
 #include "BenchSupport.h"
 #include "LoadGenerators.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -91,6 +93,24 @@ int main(int argc, char** argv) {
         std::snprintf(duration, sizeof duration, "%ds", static_cast<int>(seconds / 2));
         PrintWrk("nginx, 1 connection, 10 KiB", RunCommand("wrk -t1 -c1 -d" + std::string(duration) +
                                                            " --latency " + url + "/ui/fixed10k.swf"));
+    }
+    {
+        std::printf("\nfairness, 1 connection, 10 KiB hits, quiet and beside two abusive clients:\n");
+        ServicePeer service(set.CacheDir(), set.DictPath(), nowhere);
+        const Resource& largest =
+            *std::max_element(set.resources.begin(), set.resources.end(),
+                              [](const Resource& a, const Resource& b) { return a.size < b.size; });
+        Clients one = ConnectClients(service.port(), 1);
+        Print("  quiet", RunGameClients(one, tenKiB, seconds / 2, SIZE_MAX));
+        Abusers abusers(service.port(), largest.path);
+        Print("  beside a flood and a pipeline", RunGameClients(one, tenKiB, seconds / 2, SIZE_MAX));
+        abusers.Stop();
+        ProcessReading reading = ReadProcess(service.pid());
+        std::printf("    flooded %.1f MB, pipelined %llu requests for %zu KiB never read; rss %ld KiB, "
+                    "peak rss %ld KiB\n",
+                    static_cast<double>(abusers.FloodedBytes()) / 1e6,
+                    static_cast<unsigned long long>(abusers.PipelinedRequests()), largest.size / 1024,
+                    reading.rssKiB, reading.peakRssKiB);
     }
     {
         std::printf("\nservice memory, 16 clients loading the whole set between them per round:\n");

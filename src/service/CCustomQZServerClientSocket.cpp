@@ -2,6 +2,7 @@
 
 #include "service/SessionProtocol.h"
 #include "service/support/Log.h"
+#include "service/support/NowMs.h"
 
 #include <cstring>
 
@@ -18,6 +19,18 @@ uint32_t LoadU32(const char* bytes) {
 }
 
 } // namespace
+
+CCustomQZServerClientSocket::CCustomQZServerClientSocket() {
+    SetHeldLimit(session::kFrameHeaderBytes + session::kMaxBodyBytes + kPassReadBytes);
+}
+
+void CCustomQZServerClientSocket::Run() {
+    CCustomServerClientSocket::Run();
+    if (IsConnected() && !identified_ && norlib::NowMs() - connectTimeMs >= kHelloTimeoutMs) {
+        Log(LogLevelInfo, "no hello within %d ms, closed", static_cast<int>(kHelloTimeoutMs));
+        Close();
+    }
+}
 
 void CCustomQZServerClientSocket::NotifyDisconnected() {
     CCustomServerClientSocket::NotifyDisconnected();
@@ -41,12 +54,12 @@ void CCustomQZServerClientSocket::ProcessRecvBuffer(tagRecvBuffer& buffer) {
         MergeRecvBuffers();
         return;
     }
-    if (buffer.Unconsumed() <= 0) {
+    if (buffer.Unconsumed() == 0) {
         MergeRecvBuffers();
         return;
     }
     if (!identified_) {
-        if (buffer.Unconsumed() == session::kPolicyRequestBytes) {
+        if (buffer.Unconsumed() == static_cast<size_t>(session::kPolicyRequestBytes)) {
             Log(LogLevelInfo, "Send policy datasize= %d", session::kPolicyRequestBytes);
             SendPolicyAnswer();
             buffer.cursor += session::kPolicyRequestBytes;
@@ -101,6 +114,10 @@ void CCustomQZServerClientSocket::ProcessFrames(tagRecvBuffer& buffer) {
         const uint64_t remaining = static_cast<uint64_t>(end - buffer.cursor) - session::kFrameHeaderBytes;
         if (bodyLength > remaining)
             return;
+        if (OutputBacklogged()) {
+            HoldInput();
+            return;
+        }
         const char* body = buffer.cursor + session::kFrameHeaderBytes;
         buffer.cursor += session::kFrameHeaderBytes + bodyLength;
         if (bodyLength == 0) {

@@ -10,6 +10,10 @@
 
 class CCustomQZServerClientSocket : public CCustomServerClientSocket {
 public:
+    CCustomQZServerClientSocket();
+
+    // The work-socket pass; then a connection that has not identified itself in time is closed.
+    void Run() override;
     void NotifyDisconnected() override;
     void ProcessRecvBuffer(tagRecvBuffer& buffer) override;
 
@@ -19,6 +23,10 @@ public:
 
     bool IsIdentified() const { return identified_; }
     const std::string& ClientName() const { return clientName_; }
+
+    // A game sends its hello as soon as it is connected; a connection that stays silent only
+    // holds a descriptor.
+    static constexpr uint64_t kHelloTimeoutMs = 5000;
 
 private:
     void SendPolicyAnswer();

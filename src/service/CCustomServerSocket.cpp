@@ -1,9 +1,11 @@
 #include "service/CCustomServerSocket.h"
 
+#include "platform/DescriptorLimit.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
 #include "service/support/Utf8.h"
 
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <poll.h>
@@ -29,15 +31,24 @@ void SleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+std::once_flag g_descriptorLimitRaised;
+
 } // namespace
 
 CCustomServerSocket::CCustomServerSocket() : clients_(&clientLock_) {}
 
 CCustomServerSocket::~CCustomServerSocket() {
     StopListening();
-    if (processThread_.joinable())
-        processThread_.join();
+    EndThreads();
     CloseAllClients();
+}
+
+void CCustomServerSocket::EndThreads() {
+    // Last resort for a thread still wedged: the process is ending, and must be able to.
+    if (!JoinWithin(acceptThread_, acceptEnded_, "accept"))
+        acceptThread_.detach();
+    if (!JoinWithin(processThread_, processingEnded_, "data-processing"))
+        processThread_.detach();
 }
 
 void CCustomServerSocket::SetName(const std::string& name) {
@@ -57,6 +68,8 @@ bool CCustomServerSocket::StartListening() {
     int expected = 1;
     if (!stopped_.compare_exchange_strong(expected, 0))
         return true;
+    // Every connection holds a descriptor: meet the system's limit as late as it allows.
+    std::call_once(g_descriptorLimitRaised, [] { platform::RaiseDescriptorLimit(); });
     if (int error = Create()) {
         LogError(error, "创建%s服务套接字失败", name_.c_str());
         return false;
@@ -73,6 +86,9 @@ bool CCustomServerSocket::StartListening() {
         return false;
     }
     if (!CanListen())
+        return false;
+    // An accept thread that outlived the last stop must end before another starts.
+    if (!JoinWithin(acceptThread_, acceptEnded_, "accept"))
         return false;
     acceptEnded_ = 0;
     try {
@@ -92,7 +108,7 @@ bool CCustomServerSocket::StartProcessing() {
             return true;
         processThread_.join();
     }
-    processingEnded_ = false;
+    processingEnded_ = 0;
     try {
         processThread_ = std::thread(&CCustomServerSocket::ProcessThreadRoutine, this);
     } catch (const std::system_error& failure) {
@@ -107,17 +123,80 @@ void CCustomServerSocket::StopListening() {
     if (!stopped_.compare_exchange_strong(expected, 1))
         return;
     ShutdownHandle();
-    if (acceptThread_.joinable())
-        acceptThread_.join();
+    { std::lock_guard<std::mutex> guard(stateMutex_); }
+    stateChanged_.notify_all();
+    JoinWithin(acceptThread_, acceptEnded_, "accept");
     if (Handle() != -1)
         Close();
     wake_.Signal();
-    if (processThread_.joinable())
-        processThread_.join();
+    JoinWithin(processThread_, processingEnded_, "data-processing");
     OnStopped();
 }
 
+void CCustomServerSocket::MarkEnded(std::atomic<int>& ended) {
+    {
+        std::lock_guard<std::mutex> guard(stateMutex_);
+        ended = 1;
+    }
+    stateChanged_.notify_all();
+}
+
+bool CCustomServerSocket::JoinWithin(std::thread& thread, const std::atomic<int>& ended, const char* which) {
+    if (!thread.joinable())
+        return true;
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    const bool done = stateChanged_.wait_for(lock, std::chrono::milliseconds(kStopWaitMs),
+                                             [&] { return ended.load() != 0; });
+    lock.unlock();
+    if (done) {
+        thread.join();
+        return true;
+    }
+    // A thread wedged in a call that does not return must not keep the launcher from ending; it
+    // is joined later, when it comes back.
+    Log(norlib::LogLevelError, "%s: the %s thread did not end within %d ms", name_.c_str(), which,
+        kStopWaitMs);
+    return false;
+}
+
+void CCustomServerSocket::PauseAccepting() {
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    stateChanged_.wait_for(lock, std::chrono::milliseconds(kAcceptPauseMs),
+                           [&] { return stopped_.load() != 0; });
+}
+
+bool CCustomServerSocket::AdmitPeer(int handle, const sockaddr_in& peer) {
+    // Any process on the machine can connect; only those of the player's own account are served.
+    if (!peerOwners_.IsPeerOfThisUser(handle)) {
+        Log(norlib::LogLevelError, "%s: refused a connection from port %d of another user", name_.c_str(),
+            ntohs(peer.sin_port));
+        return false;
+    }
+    std::lock_guard<std::mutex> guard(peersMutex_);
+    int& count = connectionsByPeer_[peer.sin_addr.s_addr];
+    if (count >= maxConnectionsPerPeer) {
+        Log(norlib::LogLevelError, "%s: refused a connection beyond %d from one peer", name_.c_str(),
+            maxConnectionsPerPeer);
+        return false;
+    }
+    ++count;
+    return true;
+}
+
+void CCustomServerSocket::ForgetPeer(const sockaddr_in& peer) {
+    std::lock_guard<std::mutex> guard(peersMutex_);
+    const auto found = connectionsByPeer_.find(peer.sin_addr.s_addr);
+    if (found != connectionsByPeer_.end() && --found->second <= 0)
+        connectionsByPeer_.erase(found);
+}
+
+void CCustomServerSocket::ReleaseClosedClient(CCustomServerClientSocket* client) {
+    ForgetPeer(client->peerAddress);
+    client->ReleaseBuffers();
+}
+
 void CCustomServerSocket::AcceptThreadRoutine() {
+    bool failing = false;
     while (stopped_ == 0) {
         int handle = -1;
         sockaddr_in peer{};
@@ -127,22 +206,33 @@ void CCustomServerSocket::AcceptThreadRoutine() {
         if (result != 0) {
             if (stopped_ != 0)
                 break;
-            LogError(result, "CCustomServerSocket::ServerSocketAcceptThreadRoutine错误");
-            SleepMs(1000);
-            break;
+            // Descriptors or memory run out, or a queued connection failed: all of it passes.
+            // Logged once per spell; the pending connections wait in the backlog meanwhile.
+            if (!failing)
+                LogError(result, "CCustomServerSocket::ServerSocketAcceptThreadRoutine错误");
+            failing = true;
+            PauseAccepting();
+            continue;
         }
+        failing = false;
         if (stopped_ != 0) {
             ::close(handle);
             break;
+        }
+        if (!AdmitPeer(handle, peer)) {
+            ::close(handle);
+            continue;
         }
         CCustomServerClientSocket* client = CreateClient(handle, peer);
         if (!client) {
             LogError(0, "无法将%s套接字接受的连接设置为非阻塞模式", name_.c_str());
             ::close(handle);
+            ForgetPeer(peer);
             continue;
         }
         if (int error = client->SetBlocking(false)) {
             LogError(error, "无法将%s套接字接受的连接设置为非阻塞模式", name_.c_str());
+            ForgetPeer(peer);
             DestroyClient(client);
             continue;
         }
@@ -157,12 +247,13 @@ void CCustomServerSocket::AcceptThreadRoutine() {
             clients_.Push(client);
             wake_.Signal();
         } else {
+            ForgetPeer(peer);
             DestroyClient(client);
         }
         Log(norlib::LogLevelInfo, "接入新连接");
         SleepMs(1);
     }
-    acceptEnded_ = 1;
+    MarkEnded(acceptEnded_);
     wake_.Signal();
 }
 
@@ -185,7 +276,7 @@ void CCustomServerSocket::ProcessThreadRoutine() {
     OnProcessThreadEnd();
     CloseAllClients();
     wake_.SetWaiter(std::thread::id());
-    processingEnded_ = true;
+    MarkEnded(processingEnded_);
 }
 
 void CCustomServerSocket::WaitForWork(int timeoutMs) {
@@ -196,10 +287,13 @@ void CCustomServerSocket::WaitForWork(int timeoutMs) {
         CCustomServerClientSocket* client = clients_[i];
         if (!client->IsConnected())
             continue;
-        // Bytes read by the last pass are processed by the next one, so there is no waiting.
-        if (client->ReadInLastPass())
+        // Bytes read by the last pass are processed by the next one, and commands held back for a
+        // backlog that has drained since are handled now, so there is no waiting.
+        if (client->ReadInLastPass() || client->HeldInputReady())
             timeoutMs = 0;
-        const short events = POLLIN | (client->HasQueued() ? POLLOUT : 0);
+        // A connection whose output is backlogged is not read: its commands wait in the socket.
+        const short events =
+            static_cast<short>((client->WantsInput() ? POLLIN : 0) | (client->HasQueued() ? POLLOUT : 0));
         waits_.push_back({client->Handle(), events, 0});
         waiting_.push_back(client);
     }
@@ -220,6 +314,7 @@ void CCustomServerSocket::ProcessClients() {
         client->Run();
         if (!client->IsConnected()) {
             clients_.Remove(i);
+            ReleaseClosedClient(client);
             DestroyClient(client);
         }
     }
@@ -233,4 +328,6 @@ void CCustomServerSocket::CloseAllClients() {
         DestroyClient(clients_[i]);
     }
     clients_.Empty();
+    std::lock_guard<std::mutex> peers(peersMutex_);
+    connectionsByPeer_.clear();
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Listening TCP server: an accept thread takes connections into the client list, a data-processing
 // thread drives every client in cycles of short passes and waits for socket readiness in between.
-// A derived server must call StopListening in its own destructor, since both threads call its
-// virtual operations.
+// Only peers of the user the process runs as are taken in, and at most maxConnectionsPerPeer at a
+// time from one address. A derived server must call StopListening and EndThreads in its own
+// destructor, since both threads call its virtual operations.
 
+#include "platform/PeerOwner.h"
 #include "service/CCustomServerClientSocket.h"
 #include "service/CCustomWorkSocket.h"
 #include "service/support/CCSLock.h"
@@ -11,10 +13,13 @@
 #include "service/support/CWakeEvent.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <poll.h>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 class CCustomServerSocket : public CCustomWorkSocket {
@@ -49,18 +54,46 @@ public:
 
     int passesPerCycle = 5;
     uint64_t cycleBudgetMs = 300;
+    // Connections one peer address may hold at a time; further ones are closed when accepted.
+    int maxConnectionsPerPeer = 256;
+
+    // How long stopping waits for each thread; a thread still running then is left behind.
+    static constexpr int kStopWaitMs = 2000;
+    // How long accepting pauses after a failed accept (descriptors or memory exhausted).
+    static constexpr int kAcceptPauseMs = 500;
 
 protected:
     norlib::container::CQueueList<CCustomServerClientSocket*>& Clients() { return clients_; }
+    // Joins the threads that outlived StopListening (waiting kStopWaitMs for each again), and
+    // leaves behind any that still do not end.
+    void EndThreads();
+    // For a client found closed on the processing thread: its peer's count goes down and its
+    // buffers and queued output are freed, whatever becomes of its record.
+    void ReleaseClosedClient(CCustomServerClientSocket* client);
 
 private:
     void AcceptThreadRoutine();
+    // Takes an accepted handle in; false when it was refused (and closed).
+    bool AdmitPeer(int handle, const sockaddr_in& peer);
+    void ForgetPeer(const sockaddr_in& peer);
+    void PauseAccepting();
     void ProcessThreadRoutine();
     void WaitForWork(int timeoutMs);
+    void MarkEnded(std::atomic<int>& ended);
+    // Joins a thread that sets `ended` as it finishes, waiting at most kStopWaitMs; false (and the
+    // thread left joinable) when it did not end in time.
+    bool JoinWithin(std::thread& thread, const std::atomic<int>& ended, const char* which);
 
     std::atomic<int> stopped_{1};
     std::atomic<int> acceptEnded_{1};
-    std::atomic<bool> processingEnded_{false};
+    std::atomic<int> processingEnded_{0};
+    // Wakes a paused accept thread when stopping, and a stopping thread when a thread ends.
+    std::mutex stateMutex_;
+    std::condition_variable stateChanged_;
+    std::mutex peersMutex_;
+    std::unordered_map<uint32_t, int> connectionsByPeer_;
+    // The accept thread's.
+    platform::PeerOwnerLookup peerOwners_;
     std::string name_;
     std::string host_ = "0.0.0.0";
     int port_ = 0;

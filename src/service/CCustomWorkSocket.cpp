@@ -8,16 +8,16 @@
 namespace {
 
 constexpr int kReadPiece = 4096;
-constexpr int kBufferStep = 8192;
+constexpr size_t kBufferStep = 8192;
+// A receive buffer larger than this is freed once emptied; a normal pass never needs more.
+constexpr size_t kKeptBufferBytes = CCustomWorkSocket::kPassReadBytes + kBufferStep;
 
 } // namespace
 
 CCustomWorkSocket::CCustomWorkSocket() : messages_(&messageLock_) {}
 
 CCustomWorkSocket::~CCustomWorkSocket() {
-    buffers_[0].Free();
-    buffers_[1].Free();
-    FreeAll();
+    ReleaseBuffers();
     messages_.Flush();
     for (int i = 0; i < messages_.Count(); ++i)
         delete messages_[i];
@@ -34,22 +34,35 @@ void CCustomWorkSocket::ProcessRecvBuffer(tagRecvBuffer& buffer) {
     buffer.Discard();
 }
 
+bool CCustomWorkSocket::WantsInput() const {
+    return IsConnected() && !OutputBacklogged() && HeldBytes() < heldLimit_;
+}
+
+void CCustomWorkSocket::ReleaseBuffers() {
+    buffers_[0].Free();
+    buffers_[1].Free();
+    FreeAllRecords();
+}
+
 int CCustomWorkSocket::ReadAvailable() {
     // A system call costs more than most requests are long: under a wait that reports input, a
     // socket found empty is not asked again until the wait sees input on it.
     if (inputFromWait_ && !inputReady_)
         return -2;
     const uint64_t now = norlib::NowMs();
-    for (;;) {
+    int n = -2;
+    // What is left unread stays in the socket (and, once its buffer is full, in the peer's).
+    for (size_t readNow = 0; readNow < kPassReadBytes && HeldBytes() < heldLimit_;
+         readNow += static_cast<size_t>(n)) {
         tagRecvBuffer& in = *incoming_;
         if (in.capacity - in.length < kBufferStep)
             in.Grow(kBufferStep);
-        const int n = Recv(in.data + in.length, kReadPiece, 0);
+        n = Recv(in.data + in.length, kReadPiece, 0);
         if (n <= 0) {
             inputReady_ = n != -2;
             return n;
         }
-        in.length += n;
+        in.length += static_cast<size_t>(n);
         in.data[in.length] = '\0';
         lastActivityMs = now;
         readInLastPass_ = true;
@@ -59,28 +72,32 @@ int CCustomWorkSocket::ReadAvailable() {
             return n;
         }
     }
+    return n;
 }
 
 void CCustomWorkSocket::MergeRecvBuffers() {
     tagRecvBuffer& in = *incoming_;
     tagRecvBuffer& work = *processing_;
-    if (work.Unconsumed() <= 0) {
+    if (work.Unconsumed() == 0) {
         std::swap(incoming_, processing_);
         processing_->cursor = processing_->data;
         incoming_->cursor = incoming_->data;
         incoming_->length = 0;
+        // A long frame's buffer is not kept for the short commands that follow it.
+        if (incoming_->capacity > kKeptBufferBytes)
+            incoming_->Free();
         return;
     }
-    if (in.length <= 0)
+    if (in.length == 0)
         return;
-    const int rest = work.Unconsumed();
-    std::memmove(work.data, work.cursor, static_cast<size_t>(rest));
+    const size_t rest = work.Unconsumed();
+    std::memmove(work.data, work.cursor, rest);
     work.length = rest;
     work.cursor = work.data;
     work.data[rest] = '\0';
     if (work.capacity <= work.length + in.length)
         work.Grow(std::max(in.length + 1, kBufferStep));
-    std::memcpy(work.data + work.length, in.data, static_cast<size_t>(in.length));
+    std::memcpy(work.data + work.length, in.data, in.length);
     work.length += in.length;
     work.data[work.length] = '\0';
     in.Discard();
@@ -101,8 +118,11 @@ void CCustomWorkSocket::ProcessInternalMessages() {
 
 void CCustomWorkSocket::Run() {
     readInLastPass_ = false;
+    inputHeld_ = false;
     if (IsConnected()) {
-        ReadAvailable();
+        // While the peer does not take its replies, its further commands wait in the socket.
+        if (!OutputBacklogged())
+            ReadAvailable();
         if (IsConnected())
             ProcessRecvBuffer(*processing_);
     }

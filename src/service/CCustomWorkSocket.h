@@ -25,7 +25,8 @@ public:
     // One processing pass: read, process, internal messages, OnRun, send.
     virtual void Run();
 
-    // Reads until the socket has nothing more; returns the last Recv result (-2: nothing to read).
+    // Reads until the socket has nothing more, this pass's share is read or the held bytes reach
+    // their limit; returns the last Recv result (-2: nothing read).
     int ReadAvailable();
     // From now on the processing thread's wait tells when input arrives (MarkInputReady), and a
     // pass reads only then; without it every pass reads until the socket has nothing more.
@@ -38,6 +39,23 @@ public:
 
     // True when the last pass read bytes that the next pass has yet to process.
     bool ReadInLastPass() const { return readInLastPass_; }
+    // True while more unsent output is queued than one connection may hold: its further commands
+    // wait in the socket until the peer has taken enough of it.
+    bool OutputBacklogged() const { return QueuedBytes() > kMaxUnsentBytes; }
+    // True when the next pass would read: the peer takes its output and the held bytes are below
+    // their limit.
+    bool WantsInput() const;
+    // True when the protocol left complete commands unhandled for a backlog that has drained since.
+    bool HeldInputReady() const { return inputHeld_ && !OutputBacklogged(); }
+    // Frees both receive buffers and every queued or idle packet buffer; for a closed connection,
+    // whose record may outlive it.
+    void ReleaseBuffers();
+    // Bytes allocated for the two receive buffers.
+    size_t BufferedCapacity() const { return buffers_[0].capacity + buffers_[1].capacity; }
+
+    // Most bytes read from one connection in one pass, so that a flooding peer slows only itself.
+    static constexpr size_t kPassReadBytes = 64 * 1024;
+    static constexpr int64_t kMaxUnsentBytes = 4 * 1024 * 1024;
 
     uint64_t lastActivityMs = 0;
     uint64_t connectTimeMs = 0;
@@ -46,6 +64,12 @@ public:
 protected:
     tagRecvBuffer* IncomingBuffer() { return incoming_; }
     tagRecvBuffer* ProcessingBuffer() { return processing_; }
+    // Reading stops while this many received bytes wait unprocessed: a protocol sets its longest
+    // frame plus one pass's share, so that an announced length reserves nothing ahead of the
+    // bytes that arrive.
+    void SetHeldLimit(size_t bytes) { heldLimit_ = bytes; }
+    // The protocol stopped before a complete command because the output is backlogged.
+    void HoldInput() { inputHeld_ = true; }
 
 private:
     tagRecvBuffer buffers_[2];
@@ -53,7 +77,11 @@ private:
     tagRecvBuffer* processing_ = &buffers_[1];
     norlib::sync::lock::CCSLock messageLock_;
     norlib::container::CQueueList<norlib::tagAppInternalMessage*> messages_;
+    size_t HeldBytes() const { return incoming_->length + processing_->Unconsumed(); }
+
+    size_t heldLimit_ = 2 * kPassReadBytes;
     bool readInLastPass_ = false;
     bool inputFromWait_ = false;
     bool inputReady_ = true;
+    bool inputHeld_ = false;
 };

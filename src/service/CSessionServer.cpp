@@ -23,6 +23,8 @@ CSessionServer::CSessionServer() {
 
 CSessionServer::~CSessionServer() {
     StopListening();
+    EndThreads();
+    CloseAllClients();
 }
 
 void CSessionServer::Run() {
@@ -49,11 +51,25 @@ void CSessionServer::ProcessClients() {
     for (int i = clients.Count() - 1; i >= 0; --i) {
         auto* client = static_cast<CSessionClient*>(clients[i]);
         client->Run();
-        if (!client->IsConnected() && norlib::NowMs() - client->DisconnectTimeMs() >= kClosedLifeMs) {
+        if (!client->IsConnected()) {
+            // Its buffers go now; its record lives on, inert and out of the way of the passes and
+            // lookups over the live connections.
             clients.Remove(i);
-            DestroyClient(client);
+            ReleaseClosedClient(client);
+            closed_.push_back(client);
         }
     }
+    while (!closed_.empty() && norlib::NowMs() - closed_.front()->DisconnectTimeMs() >= kClosedLifeMs) {
+        DestroyClient(closed_.front());
+        closed_.pop_front();
+    }
+}
+
+void CSessionServer::CloseAllClients() {
+    CCustomServerSocket::CloseAllClients();
+    for (CSessionClient* client : closed_)
+        DestroyClient(client);
+    closed_.clear();
 }
 
 void CSessionServer::SetDefaultLocalDir(const std::string& folder) {

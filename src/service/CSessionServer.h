@@ -1,7 +1,7 @@
 #pragma once
 // The resource service's listening server: it creates a CSessionClient per connection, keeps
-// closed connections for five minutes, and lets the resource resolver deliver its completions on
-// the data-processing thread.
+// closed connections for five minutes (their records only, apart from the live ones), and lets
+// the resource resolver deliver its completions on the data-processing thread.
 
 #include "service/CCustomServerSocket.h"
 #include "service/CSessionClient.h"
@@ -9,6 +9,7 @@
 #include "service/support/CCSLock.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 class IResourceResolver;
@@ -21,6 +22,7 @@ public:
     void Run() override;
     CCustomServerClientSocket* CreateClient(int handle, const sockaddr_in& peer) override;
     void ProcessClients() override;
+    void CloseAllClients() override;
 
     // The launcher's local resource directory: the folder of new connections, and the only
     // place a set-addresses command may move a connection's folder to.
@@ -37,6 +39,8 @@ public:
     // The connected connection with this id, or null. Only for the data-processing thread, which
     // alone deletes connections.
     CSessionClient* FindClientById(int id);
+    // Records of closed connections not yet deleted; data-processing thread only.
+    size_t ClosedCount() const { return closed_.size(); }
 
     static constexpr uint64_t kClosedLifeMs = 300000;
 
@@ -45,4 +49,6 @@ private:
     std::string defaultLocalDir_;
     std::string defaultRemoteBase_;
     IResourceResolver* resolver_ = nullptr;
+    // Closed connections in the order they closed, so the oldest is always first.
+    std::deque<CSessionClient*> closed_;
 };

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-void tagRecvBuffer::Grow(int extra) {
-    const long offset = cursor - data;
-    auto* grown = static_cast<char*>(std::realloc(data, static_cast<size_t>(capacity + extra)));
+void tagRecvBuffer::Grow(size_t extra) {
+    const size_t offset = static_cast<size_t>(cursor - data);
+    auto* grown = static_cast<char*>(std::realloc(data, capacity + extra));
     if (!grown)
         std::abort();
     data = grown;

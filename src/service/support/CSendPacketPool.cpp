@@ -56,6 +56,7 @@ void CSendPacketPool::Queue(CDataPacket* packet) {
         return;
     }
     packet->pos = packet->mem;
+    queuedBytes_.fetch_add(packet->Size() + packet->tailRemaining, std::memory_order_relaxed);
     sendQueue_.Push(packet);
     if (wake_)
         wake_->Signal();
@@ -110,6 +111,7 @@ int64_t CSendPacketPool::SendQueued(inet::socket::CCustomSocket& socket) {
         packet->dataEnd = packet->pos = packet->mem;
         ++sendIndex_;
     }
+    queuedBytes_.fetch_sub(total, std::memory_order_relaxed);
     if (sendIndex_ >= count && count > 0) {
         sendIndex_ = 0;
         {
@@ -155,6 +157,17 @@ void CSendPacketPool::FreeAll() {
     sendQueue_.Empty();
     sendIndex_ = 0;
     freeList_.Empty();
+    queuedBytes_.store(0, std::memory_order_relaxed);
+}
+
+void CSendPacketPool::FreeAllRecords() {
+    CLockGuard sendGuard(&sendLock_);
+    CLockGuard freeGuard(&freeLock_);
+    FreeAll();
+    sendQueue_.Clear();
+    freeList_.Clear();
+    blocks_.clear();
+    blocks_.shrink_to_fit();
 }
 
 } // namespace norlib

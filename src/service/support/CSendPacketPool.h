@@ -8,6 +8,7 @@
 #include "service/support/CLockList.h"
 #include "service/support/CQueueList.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,9 +39,14 @@ public:
     // Frees the idle buffers once they add up to more than 4 MiB.
     void Trim();
     void FreeAll();
+    // FreeAll, and the packet records go too; only when no packet is out of the pool (a closed
+    // connection's, whose replies are all built on its processing thread).
+    void FreeAllRecords();
 
     // True while packets are queued or only partly sent.
     bool HasQueued();
+    // Bytes queued and not yet sent.
+    int64_t QueuedBytes() const { return queuedBytes_.load(std::memory_order_relaxed); }
     // Signalled after each Queue so a waiting processing thread sends at once (null: none).
     void SetWakeEvent(sync::CWakeEvent* wake) { wake_ = wake; }
 
@@ -59,6 +65,7 @@ private:
     container::CLockList<CDataPacket*> freeList_;
     std::vector<std::unique_ptr<CDataPacket[]>> blocks_;
     sync::CWakeEvent* wake_ = nullptr;
+    std::atomic<int64_t> queuedBytes_{0};
 };
 
 } // namespace norlib

@@ -2,24 +2,9 @@
 
 #include "support/FakeClock.h"
 
-#include <chrono>
 #include <thread>
 
 using testing_support::GameClient;
-
-namespace {
-
-template <typename Condition> bool Eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-} // namespace
 
 TEST_F(SessionServerTest, ClosedConnectionIsDeleted300000MsAfterItsDisconnectNotEarlier) {
     testing_support::FakeClock clock(5000);

@@ -7,6 +7,16 @@
 
 using testing_support::GameClient;
 
+void TestSessionServer::Run() {
+    CSessionServer::Run();
+    auto& clients = Clients();
+    for (int i = 0; i < clients.Count(); ++i) {
+        const size_t held = clients[i]->BufferedCapacity() + static_cast<size_t>(clients[i]->QueuedBytes());
+        if (held > mostHeld.load())
+            mostHeld.store(held);
+    }
+}
+
 void SessionServerTest::SetUp() {
     root = (dir.path() / "res").string() + "/";
     std::filesystem::create_directories(root);
@@ -28,6 +38,7 @@ void SessionServerTest::Start() {
     server->SetResolver(&resolver);
     server->SetDefaultLocalDir(root);
     server->SetDefaultRemoteBase("http://cdn.example/res");
+    server->maxConnectionsPerPeer = maxConnectionsPerPeer;
     ASSERT_TRUE(server->StartListening());
     ASSERT_TRUE(server->StartProcessing());
     port = ntohs(server->LocalAddress().sin_port);
@@ -56,4 +67,14 @@ bool SessionServerTest::WaitPasses(int passes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+CSessionClient* SessionServerTest::ServerSideOf(GameClient& client, const std::string& path) {
+    if (!client.SendGetFile(0, 0, 0, "whoami", path) || !client.ReadReply())
+        return nullptr;
+    for (const auto& call : resolver.Calls()) {
+        if (call.path == path)
+            return server->FindClientById(call.clientId);
+    }
+    return nullptr;
 }

@@ -12,10 +12,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
-// Counts the connections the server deletes.
+// Counts the connections the server deletes, and notes after every pass the most that any live
+// connection holds in receive buffers and unsent output.
 class TestSessionServer : public CSessionServer {
 public:
     ~TestSessionServer() override { StopListening(); }
@@ -23,7 +26,9 @@ public:
         destroyed.fetch_add(1);
         CSessionServer::DestroyClient(client);
     }
+    void Run() override;
     std::atomic<int> destroyed{0};
+    std::atomic<size_t> mostHeld{0};
 };
 
 class SessionServerTest : public ::testing::Test {
@@ -38,6 +43,20 @@ protected:
     std::unique_ptr<testing_support::GameClient> Connected();
     // Waits until the server made `passes` more passes than when called.
     bool WaitPasses(int passes);
+    // Polls the condition for up to ten seconds, waking the server at each try.
+    template <typename Condition> bool Eventually(Condition condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            if (server)
+                server->Wake();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    // The live connection that asked the resolver for `path` (the client sends that get-file).
+    CSessionClient* ServerSideOf(testing_support::GameClient& client, const std::string& path);
 
     testing_support::LogRecorder log;
     testing_support::TempDir dir;
@@ -45,4 +64,5 @@ protected:
     testing_support::MemoryResolver resolver;
     std::unique_ptr<TestSessionServer> server;
     int port = 0;
+    int maxConnectionsPerPeer = 256; // applied by Start
 };

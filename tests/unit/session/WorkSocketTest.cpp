@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <numeric>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,7 +30,7 @@ public:
 
     std::vector<int> reads;
     std::vector<std::string> seen;
-    int take = 1 << 30;
+    size_t take = size_t{1} << 30;
     int disconnects = 0;
 };
 
@@ -110,4 +114,51 @@ TEST_F(WorkSocketTest, InternalMessagesAreDeliveredInOrderOnThePass) {
     }
     messages.Run();
     EXPECT_EQ(messages.codes, (std::vector<uint32_t>{111, 212, 313}));
+}
+
+TEST_F(WorkSocketTest, APassReadsOnlyItsShareAndTheRestWaitsInTheSocket) {
+    const std::string data(150000, 'f');
+    PeerSends(data);
+    socket.Run();
+    EXPECT_EQ(std::accumulate(socket.reads.begin(), socket.reads.end(), 0), 65536);
+    socket.reads.clear();
+    socket.Run();
+    EXPECT_EQ(std::accumulate(socket.reads.begin(), socket.reads.end(), 0), 65536);
+    ASSERT_EQ(socket.seen.size(), 2u);
+    EXPECT_EQ(socket.seen[1].size(), 65536u);
+}
+
+TEST_F(WorkSocketTest, NothingIsReadWhileThePeerLeavesTooMuchOutputUnread) {
+    norlib::CDataPacket* packet = nullptr;
+    socket.Acquire(nullptr, 0, &packet);
+    packet->Reset();
+    const std::string reply(5 << 20, 'r');
+    packet->WriteBytes(reply.data(), static_cast<int64_t>(reply.size()));
+    socket.Queue(packet);
+    socket.Run(); // the socket takes what its buffer holds
+    ASSERT_TRUE(socket.OutputBacklogged());
+    PeerSends("next command");
+    socket.reads.clear();
+    socket.Run();
+    socket.Run();
+    EXPECT_TRUE(socket.reads.empty()) << "the command waits in the socket";
+    EXPECT_FALSE(socket.WantsInput());
+    EXPECT_EQ(std::count(socket.seen.begin(), socket.seen.end(), "next command"), 0);
+
+    // The peer takes the output; then the command is read.
+    ASSERT_EQ(fcntl(peer, F_SETFL, O_NONBLOCK), 0);
+    size_t taken = 0;
+    char chunk[65536];
+    for (int pass = 0; pass < 100000 && taken < reply.size(); ++pass) {
+        const ssize_t n = read(peer, chunk, sizeof chunk);
+        if (n > 0)
+            taken += static_cast<size_t>(n);
+        else
+            ASSERT_EQ(errno, EAGAIN);
+        socket.Run();
+    }
+    EXPECT_EQ(taken, reply.size());
+    EXPECT_EQ(socket.QueuedBytes(), 0);
+    socket.Run();
+    EXPECT_EQ(std::count(socket.seen.begin(), socket.seen.end(), "next command"), 1);
 }

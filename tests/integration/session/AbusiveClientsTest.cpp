@@ -1,0 +1,230 @@
+// Clients that flood, pipeline without reading or stay silent: each slows or costs only itself.
+#include "SessionServerFixture.h"
+
+#include "service/SessionProtocol.h"
+#include "support/FakeClock.h"
+
+#include <arpa/inet.h>
+#include <atomic>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using testing_support::GameClient;
+
+namespace {
+
+// Most one connection may hold: its longest frame with a pass's read beside it, both receive
+// buffers, and no output (a flood gets no replies).
+constexpr size_t kMostHeldByAFlood =
+    2 * (session::kFrameHeaderBytes + session::kMaxBodyBytes + CCustomWorkSocket::kPassReadBytes);
+
+void LimitSendWait(int handle) {
+    timeval limit{10, 0};
+    setsockopt(handle, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
+} // namespace
+
+TEST_F(SessionServerTest, AFloodingClientSlowsOnlyItselfAndItsMemoryStaysBounded) {
+    Start();
+    auto normal = Identified();
+    auto flooder = Identified();
+    ASSERT_NE(ServerSideOf(*flooder, "flood"), nullptr);
+    const int flood = flooder->ReleaseHandle();
+    LimitSendWait(flood);
+
+    // Frames of a command nobody knows, back to back, as fast as the socket takes them.
+    const std::string frame = GameClient::Frame(0x7E, std::string(60000, 'f'));
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> flooded{0};
+    std::thread sender([&] {
+        std::string burst;
+        for (int i = 0; i < 16; ++i)
+            burst += frame;
+        while (!stop.load()) {
+            const ssize_t n = send(flood, burst.data(), burst.size(), MSG_NOSIGNAL);
+            if (n <= 0)
+                break;
+            flooded.fetch_add(static_cast<uint64_t>(n));
+        }
+    });
+
+    // The normal client is answered all along, while the flood goes on.
+    int answered = 0;
+    for (; answered < 200 && flooded.load() < (uint64_t{256} << 20); ++answered) {
+        ASSERT_TRUE(normal->SendGetFile(static_cast<uint32_t>(answered), 0, 0, "t", "ui/main.swf"));
+        const auto reply = normal->ReadReply();
+        ASSERT_TRUE(reply) << "after " << answered << " replies and " << flooded.load() << " flooded bytes";
+        ASSERT_EQ(reply->echoA, static_cast<uint32_t>(answered));
+        ASSERT_EQ(reply->body, "SWF-BYTES");
+    }
+    const uint64_t floodedWhileAnswered = flooded.load();
+    stop = true;
+    shutdown(flood, SHUT_RDWR);
+    sender.join();
+    close(flood);
+    EXPECT_GT(floodedWhileAnswered, uint64_t{4} << 20) << "the flood ran beside the normal client";
+    EXPECT_LE(server->mostHeld.load(), kMostHeldByAFlood);
+}
+
+TEST_F(SessionServerTest, RepliesNobodyReadsStopTheReadingAndAreFreedWhenTheClientCloses) {
+    const std::string big(1 << 20, 'B');
+    resolver.files["big.swf"] = big;
+    Start();
+    auto client = Identified();
+    CSessionClient* connection = ServerSideOf(*client, "first");
+    ASSERT_NE(connection, nullptr);
+
+    // Thousands of requests for a large file, never read.
+    constexpr int kRequests = 3000;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += GameClient::GetFileFrame(static_cast<uint32_t>(i), 0, 0, "t", "big.swf");
+    const int raw = client->ReleaseHandle();
+    LimitSendWait(raw);
+    ASSERT_EQ(send(raw, requests.data(), requests.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(requests.size()));
+
+    const auto bigCalls = [&] {
+        size_t count = 0;
+        for (const auto& call : resolver.Calls())
+            count += call.path == "big.swf";
+        return count;
+    };
+    // Replies fill the socket buffers, then the unsent output reaches its bound and reading stops.
+    ASSERT_TRUE(Eventually([&] { return connection->OutputBacklogged(); }));
+    ASSERT_TRUE(WaitPasses(5));
+    const size_t answered = bigCalls();
+    ASSERT_TRUE(WaitPasses(5));
+    EXPECT_EQ(bigCalls(), answered) << "no command is taken while the output is backlogged";
+    EXPECT_LT(answered, static_cast<size_t>(kRequests) / 10);
+    EXPECT_LE(server->mostHeld.load(), static_cast<size_t>(CCustomWorkSocket::kMaxUnsentBytes) + big.size() +
+                                           4 * CCustomWorkSocket::kPassReadBytes);
+
+    // The peer goes away with replies unread: the queued output and buffers go at once, long
+    // before the record does.
+    close(raw);
+    ASSERT_TRUE(Eventually([&] {
+        return !connection->IsConnected() && connection->QueuedBytes() == 0 && connection->FreeBytes() == 0 &&
+               connection->BufferedCapacity() == 0;
+    }));
+    EXPECT_EQ(server->destroyed.load(), 0);
+}
+
+TEST_F(SessionServerTest, BacklogDrainedByThePeerLetsTheHeldCommandsThrough) {
+    resolver.files["big.swf"] = std::string(1 << 20, 'B');
+    Start();
+    auto client = Identified();
+    constexpr int kRequests = 40;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += GameClient::GetFileFrame(static_cast<uint32_t>(i), 0, 0, "t", "big.swf");
+    ASSERT_TRUE(client->SendBytes(requests));
+    for (int i = 0; i < kRequests; ++i) {
+        const auto reply = client->ReadReply(false);
+        ASSERT_TRUE(reply) << i;
+        EXPECT_EQ(reply->echoA, static_cast<uint32_t>(i));
+        EXPECT_EQ(reply->size, 1u << 20);
+    }
+}
+
+TEST_F(SessionServerTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeout) {
+    testing_support::FakeClock clock(5000);
+    Start();
+    auto silent = Connected();
+    auto game = Identified(); // accepted after the silent one, so that one is in too
+
+    clock.Advance(static_cast<uint32_t>(CCustomQZServerClientSocket::kHelloTimeoutMs - 1));
+    ASSERT_TRUE(WaitPasses(2));
+    EXPECT_TRUE(silent->NothingArrives(0));
+
+    clock.Advance(1);
+    ASSERT_TRUE(WaitPasses(2));
+    EXPECT_TRUE(silent->WaitClosed());
+    ASSERT_TRUE(game->SendGetFile(1, 0, 0, "t", "ui/main.swf"));
+    EXPECT_TRUE(game->ReadReply()) << "an identified connection has no such limit";
+}
+
+TEST_F(SessionServerTest, APeerBeyondItsConnectionLimitIsRefusedUntilOneCloses) {
+    maxConnectionsPerPeer = 3;
+    Start();
+    std::vector<std::unique_ptr<GameClient>> held;
+    for (int i = 0; i < 3; ++i)
+        held.push_back(Identified());
+    auto refused = Connected();
+    EXPECT_TRUE(refused->WaitClosed());
+
+    held.front()->Close();
+    // Once the server has seen the close, a new connection is served.
+    std::unique_ptr<GameClient> next;
+    ASSERT_TRUE(Eventually([&] {
+        next = Connected();
+        return next->SendHello() && next->ReadGreeting();
+    }));
+}
+
+TEST_F(SessionServerTest, AConnectionOfAnotherUserIsClosedBeforeItsHello) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to connect as a second user";
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody)
+        GTEST_SKIP() << "no user 'nobody' to connect as";
+    Start();
+    const uid_t otherUid = nobody->pw_uid;
+    const gid_t otherGid = nobody->pw_gid;
+    const std::string hello = GameClient::HelloBytes();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls between fork and exit. Exit 0: closed without a greeting.
+        if (setgid(otherGid) != 0 || setuid(otherUid) != 0)
+            _exit(2);
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            _exit(3);
+        [[maybe_unused]] const ssize_t sent = send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+        pollfd answer{fd, POLLIN, 0};
+        if (poll(&answer, 1, 10000) != 1)
+            _exit(4);
+        char greeting[4];
+        _exit(recv(fd, greeting, sizeof greeting, 0) > 0 ? 5 : 0);
+    }
+    int status = -1;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1-3: could not connect as the other user, 4: left open, 5: greeted";
+
+    auto own = Identified();
+    EXPECT_TRUE(own->SendGetFile(1, 0, 0, "t", "ui/main.swf") && own->ReadReply())
+        << "our own user is served";
+}
+
+TEST_F(SessionServerTest, AnAnnouncedFrameLengthReservesNothingAheadOfItsBytes) {
+    Start();
+    auto client = Identified();
+    const std::string header =
+        GameClient::U32(session::kFrameMarker) + GameClient::U32(session::kMaxBodyBytes);
+    ASSERT_TRUE(client->SendBytes(header + std::string(100, 'x')));
+    ASSERT_TRUE(WaitPasses(3));
+    EXPECT_LT(server->mostHeld.load(), size_t{64} * 1024);
+    EXPECT_TRUE(client->NothingArrives(0)) << "the frame waits for the rest of its body";
+}
