@@ -3,16 +3,14 @@
 
 #include "service/SessionProtocol.h"
 #include "support/FakeClock.h"
+#include "support/ForkedChild.h"
 
 #include <arpa/inet.h>
 #include <atomic>
-#include <csignal>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -171,20 +169,17 @@ TEST_F(SessionServerTest, APeerBeyondItsConnectionLimitIsRefusedUntilOneCloses) 
 }
 
 TEST_F(SessionServerTest, AConnectionOfAnotherUserIsClosedBeforeItsHello) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to connect as a second user";
-    const passwd* nobody = getpwnam("nobody");
-    if (!nobody)
-        GTEST_SKIP() << "no user 'nobody' to connect as";
+    std::string why;
+    const auto other = testing_support::SecondUser(why);
+    if (!other)
+        GTEST_SKIP() << why;
     Start();
-    const uid_t otherUid = nobody->pw_uid;
-    const gid_t otherGid = nobody->pw_gid;
     const std::string hello = GameClient::HelloBytes();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // Only system calls between fork and exit. Exit 0: closed without a greeting.
-        if (setgid(otherGid) != 0 || setuid(otherUid) != 0)
+        if (setgid(other->gid) != 0 || setuid(other->uid) != 0)
             _exit(2);
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
@@ -200,18 +195,8 @@ TEST_F(SessionServerTest, AConnectionOfAnotherUserIsClosedBeforeItsHello) {
         char greeting[4];
         _exit(recv(fd, greeting, sizeof greeting, 0) > 0 ? 5 : 0);
     }
-    int status = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1-3: could not connect as the other user, 4: left open, 5: greeted";
+    EXPECT_EQ(testing_support::EndChild(child, 20000), 0)
+        << "2-3: could not connect as the other user, 4: left open, 5: greeted, -1: killed";
 
     auto own = Identified();
     EXPECT_TRUE(own->SendGetFile(1, 0, 0, "t", "ui/main.swf") && own->ReadReply())

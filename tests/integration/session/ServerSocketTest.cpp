@@ -1,4 +1,5 @@
 #include "service/CSessionServer.h"
+#include "support/ForkedChild.h"
 #include "support/GameClient.h"
 #include "support/LogRecorder.h"
 
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -52,21 +52,6 @@ int ReportAcceptFailure(int, const char* text, int) {
 bool ReadByte(int fd, char& byte) {
     pollfd waiting{fd, POLLIN, 0};
     return poll(&waiting, 1, 10000) == 1 && read(fd, &byte, 1) == 1;
-}
-
-// The child's end within ten seconds, else it is killed; its exit status or -1.
-int EndChild(pid_t child) {
-    int status = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -186,7 +171,7 @@ TEST(ServerSocket, AcceptingResumesOnceDescriptorsAreFreeAgain) {
     const bool served = late.Connect(port) && late.SendHello() && late.ReadGreeting();
     late.Close();
     close(done[1]);
-    EXPECT_EQ(EndChild(child), 0) << "the server ran until told to stop";
+    EXPECT_EQ(testing_support::EndChild(child), 0) << "the server ran until told to stop";
     close(reports[0]);
     EXPECT_TRUE(limitReached) << "accepting failed for want of descriptors";
     EXPECT_TRUE(served) << "a client is served once the descriptors are free again";

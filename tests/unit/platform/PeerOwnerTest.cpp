@@ -1,17 +1,15 @@
 #include "platform/PeerOwner.h"
+#include "support/ForkedChild.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -99,12 +97,10 @@ TEST_P(PeerOwnerTest, AConnectionOfThisProcessBelongsToItsUser) {
 }
 
 TEST_P(PeerOwnerTest, AConnectionOfAnotherUserBelongsToThatUser) {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to connect as a second user";
-    const passwd* nobody = getpwnam("nobody");
-    if (!nobody)
-        GTEST_SKIP() << "no user 'nobody' to connect as";
-    const uid_t other = nobody->pw_uid;
+    std::string why;
+    const auto other = testing_support::SecondUser(why);
+    if (!other)
+        GTEST_SKIP() << why;
     Listener listener(GetParam());
     if (listener.handle.fd < 0)
         GTEST_SKIP() << "no loopback for this address family here";
@@ -117,7 +113,7 @@ TEST_P(PeerOwnerTest, AConnectionOfAnotherUserBelongsToThatUser) {
         // Only system calls between fork and exit. The connection stays open until the parent
         // has looked it up (it closes its end of the pipe).
         close(done[1]);
-        if (setgid(nobody->pw_gid) != 0 || setuid(other) != 0)
+        if (setgid(other->gid) != 0 || setuid(other->uid) != 0)
             _exit(2);
         const int fd = listener.Connect();
         char byte;
@@ -130,16 +126,10 @@ TEST_P(PeerOwnerTest, AConnectionOfAnotherUserBelongsToThatUser) {
     const auto owner = accepted.fd >= 0 ? lookup.FindPeerOwner(accepted.fd) : std::nullopt;
     const bool ofThisUser = accepted.fd >= 0 && lookup.IsPeerOfThisUser(accepted.fd);
     close(done[1]);
-    int status = -1;
-    for (int waited = 0; waited < 10000 && waitpid(child, &status, WNOHANG) == 0; waited += 10)
-        usleep(10000); // a bounded wait for the child's end, not a synchronisation
-    if (waitpid(child, &status, WNOHANG) == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-    }
+    const int exitStatus = testing_support::EndChild(child);
     ASSERT_GE(accepted.fd, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child connected as " << other;
-    EXPECT_EQ(owner, std::optional<uint32_t>(other));
+    ASSERT_EQ(exitStatus, 0) << "the child connected as " << other->uid;
+    EXPECT_EQ(owner, std::optional<uint32_t>(other->uid));
     EXPECT_FALSE(ofThisUser);
 }
 
