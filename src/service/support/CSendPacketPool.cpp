@@ -31,6 +31,7 @@ void CSendPacketPool::Acquire(container::CBaseList<CDataPacket*>* target, int co
     CLockGuard guard(&freeLock_);
     if (!target)
         count = 0;
+    outstanding_.fetch_add(count + (single ? 1 : 0));
     while (count > 0 && freeList_.Count() > 0) {
         target->Append(freeList_.PopLast());
         --count;
@@ -53,11 +54,14 @@ void CSendPacketPool::Queue(CDataPacket* packet) {
     if (packet->dataEnd == packet->mem && packet->tailRemaining == 0) {
         packet->ClearTail();
         freeList_.Add(packet);
+        outstanding_.fetch_sub(1);
         return;
     }
     packet->pos = packet->mem;
     queuedBytes_.fetch_add(packet->Size() + packet->tailRemaining, std::memory_order_relaxed);
     sendQueue_.Push(packet);
+    // Only once the packet is listed again, so that FreeAllRecords never frees it while it is out.
+    outstanding_.fetch_sub(1);
     if (wake_)
         wake_->Signal();
 }
@@ -166,8 +170,12 @@ void CSendPacketPool::FreeAllRecords() {
     FreeAll();
     sendQueue_.Clear();
     freeList_.Clear();
-    blocks_.clear();
-    blocks_.shrink_to_fit();
+    // A reply being written on another thread keeps its record; the records then stay until the
+    // pool goes.
+    if (outstanding_.load() == 0) {
+        blocks_.clear();
+        blocks_.shrink_to_fit();
+    }
 }
 
 } // namespace norlib

@@ -39,8 +39,8 @@ public:
     // Frees the idle buffers once they add up to more than 4 MiB.
     void Trim();
     void FreeAll();
-    // FreeAll, and the packet records go too; only when no packet is out of the pool (a closed
-    // connection's, whose replies are all built on its processing thread).
+    // FreeAll, and the packet records go too unless a packet is out of the pool (acquired and
+    // not yet queued); for a closed connection.
     void FreeAllRecords();
 
     // True while packets are queued or only partly sent.
@@ -66,6 +66,8 @@ private:
     std::vector<std::unique_ptr<CDataPacket[]>> blocks_;
     sync::CWakeEvent* wake_ = nullptr;
     std::atomic<int64_t> queuedBytes_{0};
+    // Packets handed out by Acquire and not yet given back by Queue.
+    std::atomic<int> outstanding_{0};
 };
 
 } // namespace norlib

@@ -219,3 +219,29 @@ TEST(SendPacketPool, TrimFreesIdleBuffersOnlyAbove4MiB) {
     pool.SendQueued(socket);
     EXPECT_EQ(socket.received, "again");
 }
+
+TEST(SendPacketPool, QueuedBytesCountWhatWaitsAndFallAsItLeaves) {
+    CSendPacketPool pool;
+    ThrottledSocket socket;
+    pool.Queue(Written(pool, std::string(1000, 'a')));
+    pool.Queue(Written(pool, std::string(500, 'b')));
+    EXPECT_EQ(pool.QueuedBytes(), 1500);
+    socket.window = 700;
+    pool.SendQueued(socket);
+    EXPECT_EQ(pool.QueuedBytes(), 800);
+    socket.window = 1 << 30;
+    pool.SendQueued(socket);
+    EXPECT_EQ(pool.QueuedBytes(), 0);
+    EXPECT_EQ(socket.received.size(), 1500u);
+}
+
+TEST(SendPacketPool, FreeingAllRecordsSparesAPacketBeingWritten) {
+    CSendPacketPool pool;
+    pool.Queue(Written(pool, "sent before"));
+    CDataPacket* out = Written(pool, "being written");
+    pool.FreeAllRecords();
+    EXPECT_EQ(pool.QueuedBytes(), 0);
+    out->WriteBytes(" still", 6); // the record and its buffer are still ours
+    pool.Queue(out);
+    EXPECT_EQ(pool.QueuedBytes(), 19);
+}
