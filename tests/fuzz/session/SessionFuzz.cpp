@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         return 0;
     auto* client = new CSessionClient(&setup.server, 1);
-    client->Attach(pair[0]);
+    // As accepted now, so that its time to send the hello runs from here.
+    client->AttachAccepted(pair[0], nullptr);
     client->SetBlocking(false);
     client->SetLocalDir("/tmp/fuzz-res/");
     // Each piece is led by its length byte, so the fuzzer also chooses how the bytes are split.
