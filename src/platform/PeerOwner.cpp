@@ -94,9 +94,12 @@ std::optional<uint32_t> PeerOwnerLookup::FindPeerOwner(int handle) {
         const ssize_t received = ::recv(diag_, buffer, sizeof buffer, 0);
         if (received <= 0)
             return std::nullopt;
-        int length = static_cast<int>(received);
-        for (auto* reply = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(reply, length);
-             reply = NLMSG_NEXT(reply, length)) {
+        const size_t length = static_cast<size_t>(received);
+        for (size_t at = 0; at + sizeof(nlmsghdr) <= length;) {
+            const auto* reply = reinterpret_cast<const nlmsghdr*>(buffer + at);
+            if (reply->nlmsg_len < sizeof(nlmsghdr) || at + reply->nlmsg_len > length)
+                break;
+            at += NLMSG_ALIGN(reply->nlmsg_len);
             if (reply->nlmsg_seq != sequence_)
                 continue;
             if (reply->nlmsg_type != SOCK_DIAG_BY_FAMILY ||
