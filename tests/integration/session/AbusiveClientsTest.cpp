@@ -53,6 +53,19 @@ TEST_F(SessionServerTest, AFloodingClientSlowsOnlyItselfAndItsMemoryStaysBounded
             flooded.fetch_add(static_cast<uint64_t>(n));
         }
     });
+    // Ends the flood however the test ends.
+    auto endFlood = [&] {
+        if (!sender.joinable())
+            return;
+        stop = true;
+        shutdown(flood, SHUT_RDWR);
+        sender.join();
+        close(flood);
+    };
+    struct Guard {
+        decltype(endFlood)& end;
+        ~Guard() { end(); }
+    } guard{endFlood};
 
     // The normal client is answered all along, while the flood goes on.
     int answered = 0;
@@ -64,10 +77,7 @@ TEST_F(SessionServerTest, AFloodingClientSlowsOnlyItselfAndItsMemoryStaysBounded
         ASSERT_EQ(reply->body, "SWF-BYTES");
     }
     const uint64_t floodedWhileAnswered = flooded.load();
-    stop = true;
-    shutdown(flood, SHUT_RDWR);
-    sender.join();
-    close(flood);
+    endFlood();
     EXPECT_GT(floodedWhileAnswered, uint64_t{4} << 20) << "the flood ran beside the normal client";
     EXPECT_LE(server->mostHeld.load(), kMostHeldByAFlood);
 }
