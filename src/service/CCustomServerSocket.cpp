@@ -168,8 +168,12 @@ void CCustomServerSocket::PauseAccepting() {
 bool CCustomServerSocket::AdmitPeer(int handle, const sockaddr_in& peer) {
     // Any process on the machine can connect; only those of the player's own account are served.
     if (!peerOwners_.IsPeerOfThisUser(handle)) {
-        Log(norlib::LogLevelError, "%s: refused a connection from port %d of another user", name_.c_str(),
-            ntohs(peer.sin_port));
+        if (peerOwners_.Failure().empty())
+            Log(norlib::LogLevelError, "%s: refused a connection from port %d of another user", name_.c_str(),
+                ntohs(peer.sin_port));
+        else
+            Log(norlib::LogLevelError, "%s: refused a connection from port %d whose user is unknown (%s)",
+                name_.c_str(), ntohs(peer.sin_port), peerOwners_.Failure().c_str());
         return false;
     }
     std::lock_guard<std::mutex> guard(peersMutex_);
