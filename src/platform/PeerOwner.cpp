@@ -99,8 +99,8 @@ std::optional<uint32_t> PeerOwnerLookup::FindPeerOwner(int handle) {
     ToTableEnd(local, wanted.remoteAddress, wanted.remotePort);
     // The ends of an IPv4 connection are listed in the IPv4 table for a socket of that family, in
     // the IPv6 one (IPv4-mapped) for a socket of the other.
-    const auto* localBytes = reinterpret_cast<const in6_addr*>(wanted.localAddress.data());
-    const bool overIpv4 = IN6_IS_ADDR_V4MAPPED(localBytes);
+    const bool overIpv4 = local.ss_family == AF_INET ||
+                          IN6_IS_ADDR_V4MAPPED(&reinterpret_cast<const sockaddr_in6&>(local).sin6_addr);
     failure_ = "socket diagnostics: " + diagnostics;
     for (const std::string* table : {&routes_.ipv4Table, &routes_.ipv6Table}) {
         if (table == &routes_.ipv4Table && !overIpv4)
