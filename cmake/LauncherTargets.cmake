@@ -9,21 +9,31 @@ function(launcher_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} Threads::Threads)
 endfunction()
 
-# launcher_add_test(NAME SOURCES ... [LIBS ...] [ENV ...])
-# A GoogleTest executable registered with CTest as one test.
+# launcher_add_test(NAME SOURCES ... [LIBS ...] [ENV ...] [TEST_LIMIT seconds] [TIMEOUT seconds])
+# A GoogleTest executable registered with CTest as one test. Each test in it ends the program
+# when it runs past TEST_LIMIT (default 120 s, tests/support/TestTimeLimit.cpp); TIMEOUT
+# (default 300 s) bounds the whole program for CTest.
 function(launcher_add_test name)
     if(NOT LAUNCHER_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "" "TEST_LIMIT;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+    if(NOT ARG_TEST_LIMIT)
+        set(ARG_TEST_LIMIT 120)
+    endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} launcher_test_time_limit GTest::gtest GTest::gmock
+                                          GTest::gtest_main)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "LAUNCHER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAUNCHER_BIN_DIR=${CMAKE_BINARY_DIR}/bin;${ARG_ENV}"
-        TIMEOUT 900)
+        ENVIRONMENT "LAUNCHER_SOURCE_DIR=${CMAKE_SOURCE_DIR};LAUNCHER_BIN_DIR=${CMAKE_BINARY_DIR}/bin;\
+LAUNCHER_TEST_LIMIT_SECONDS=${ARG_TEST_LIMIT};${ARG_ENV}"
+        TIMEOUT ${ARG_TIMEOUT})
 endfunction()
 
 # launcher_add_fuzzer(NAME SOURCES ... [LIBS ...] [SECONDS n])

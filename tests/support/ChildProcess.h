@@ -1,11 +1,16 @@
 #pragma once
-// A program started by a test, such as launcher-tool serve-demo: its first output line is read
-// (servers print "port N" there) and it is stopped with SIGTERM at the end of the test.
+// A program started by a test, such as launcher-tool serve-demo: its output is read line by line
+// (servers print "port N" first) and it is stopped at the end of the test. Every wait on it has a
+// limit, so a child that hangs fails the test instead of holding it.
 
+#include "support/PollUntil.h"
+
+#include <cerrno>
+#include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +20,10 @@ namespace testing_support {
 
 class ChildProcess {
 public:
+    // How long ReadLine waits for a line, and how long Stop gives SIGTERM before SIGKILL.
+    static constexpr int kReadLimitMs = 60000;
+    static constexpr int kTermLimitMs = 10000;
+
     // `environment`: extra NAME=VALUE entries for the program. `outputFile` and `errorFile`,
     // when given, receive its standard output (then not readable with ReadLine) and error.
     explicit ChildProcess(const std::vector<std::string>& argv,
@@ -57,61 +66,110 @@ public:
         for (int fd : {outFile, errFile})
             if (fd >= 0)
                 close(fd);
-        output_ = fdopen(out[0], "r");
+        output_ = out[0];
     }
     ~ChildProcess() { Stop(); }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // The next line the program printed, without its line end; empty at its end.
-    std::string ReadLine() {
-        std::string line;
-        int c;
-        while (output_ && (c = std::fgetc(output_)) != EOF && c != '\n')
-            line += static_cast<char>(c);
+    // The next line the program printed, without its line end; empty at its end or when no line
+    // came within `limitMs`.
+    std::string ReadLine(int limitMs = kReadLimitMs) {
+        const auto deadline = Deadline(limitMs);
+        size_t end;
+        while ((end = pending_.find('\n')) == std::string::npos)
+            if (!Fill(deadline))
+                return TakePending();
+        std::string line = pending_.substr(0, end);
+        pending_.erase(0, end + 1);
         return line;
     }
 
+    // Everything the program prints until it closes its output, at most `limitMs` long.
+    std::string ReadAll(int limitMs = kReadLimitMs) {
+        const auto deadline = Deadline(limitMs);
+        while (Fill(deadline)) {
+        }
+        return TakePending();
+    }
+
     // For servers that announce "port N" first: N, or -1.
-    int ReadPort() {
-        std::string line = ReadLine();
+    int ReadPort(int limitMs = kReadLimitMs) {
+        std::string line = ReadLine(limitMs);
         return line.rfind("port ", 0) == 0 ? std::atoi(line.c_str() + 5) : -1;
     }
 
-    // Waits up to timeoutMs for the program to end by itself; its exit status, or -1 when it
-    // is still running (or was killed by a signal).
-    int Wait(int timeoutMs) {
-        for (int waited = 0; pid_ > 0 && waited <= timeoutMs; waited += 20) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            usleep(20000);
-        }
-        return -1;
+    // Waits up to limitMs for the program to end by itself; its exit status, or -1 when it is
+    // still running (or was killed by a signal).
+    int Wait(int limitMs) {
+        int result = -1;
+        PollUntil([&] { return pid_ <= 0 || Reaped(result); }, std::chrono::milliseconds(limitMs),
+                  std::chrono::milliseconds(20));
+        return result;
     }
     bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
 
-    // SIGTERM and wait; returns the exit status (-1 when not started or killed by a signal).
+    // SIGTERM, and SIGKILL when the program has not ended within kTermLimitMs; returns the exit
+    // status (-1 when not started or ended by a signal).
     int Stop() {
         int result = -1;
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-            pid_ = -1;
-            result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (!PollUntil([&] { return Reaped(result); }, std::chrono::milliseconds(kTermLimitMs),
+                           std::chrono::milliseconds(10))) {
+                kill(pid_, SIGKILL);
+                int status = 0;
+                waitpid(pid_, &status, 0); // SIGKILL cannot be caught: this ends
+                pid_ = -1;
+            }
         }
-        if (output_)
-            std::fclose(output_);
-        output_ = nullptr;
+        if (output_ >= 0)
+            close(output_);
+        output_ = -1;
         return result;
     }
 
 private:
+    // True once the program has ended; `result` is then its exit status or -1.
+    bool Reaped(int& result) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_)
+            return false;
+        pid_ = -1;
+        result = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return true;
+    }
+    static std::chrono::steady_clock::time_point Deadline(int limitMs) {
+        return std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    }
+    // Appends what the program printed next; false at its end or at the deadline.
+    bool Fill(std::chrono::steady_clock::time_point deadline) {
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd readable{output_, POLLIN, 0};
+            if (output_ < 0 || left.count() <= 0 || poll(&readable, 1, int(left.count())) <= 0)
+                return false;
+            char buffer[4096];
+            const ssize_t got = read(output_, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            pending_.append(buffer, size_t(got));
+            return true;
+        }
+    }
+    std::string TakePending() {
+        std::string rest;
+        rest.swap(pending_);
+        return rest;
+    }
+
     pid_t pid_ = -1;
-    std::FILE* output_ = nullptr;
+    int output_ = -1;
+    std::string pending_;
 };
 
 // A program of the build (build/bin).

@@ -1,6 +1,8 @@
 #pragma once
-// Loopback ports: one that nothing listens on right now (the kernel's pick, released at once),
-// and a listening socket.
+// Loopback ports for tests. FreePort is only a first choice for a server that moves on when its
+// port is taken (the resource service tries the 199 ports after it): another process may bind it
+// any time after it was released. A port that has to stay taken is held by a listening socket
+// (ListenOnLoopback, HeldPort).
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -8,18 +10,6 @@
 #include <unistd.h>
 
 namespace testing_support {
-
-inline int FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-}
 
 // A socket listening on 127.0.0.1 at a port of the kernel's choice, which lands in *port.
 inline int ListenOnLoopback(int* port, int backlog = 16) {
@@ -33,6 +23,29 @@ inline int ListenOnLoopback(int* port, int backlog = 16) {
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
     *port = ntohs(address.sin_port);
     return fd;
+}
+
+// A listening loopback port held from construction to destruction.
+class HeldPort {
+public:
+    HeldPort() : fd_(ListenOnLoopback(&port_, 1)) {}
+    ~HeldPort() {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    HeldPort(const HeldPort&) = delete;
+    HeldPort& operator=(const HeldPort&) = delete;
+
+    int port() const { return fd_ >= 0 ? port_ : 0; } // 0 when nothing could be bound
+
+private:
+    int port_ = 0;
+    int fd_ = -1;
+};
+
+// A loopback port nothing listens on right now: the kernel's pick, released at once.
+inline int FreePort() {
+    return HeldPort().port();
 }
 
 } // namespace testing_support

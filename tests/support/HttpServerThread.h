@@ -2,10 +2,14 @@
 // Serves an httplib server on a free loopback port on a thread of its own, from construction to
 // destruction.
 
+#include "support/PollUntil.h"
+
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace testing_support {
@@ -21,8 +25,12 @@ public:
             server_.listen_after_bind();
             ended_ = true;
         });
-        while (!server_.is_running() && !ended_)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!PollUntil([this] { return server_.is_running() || ended_; }, std::chrono::seconds(30),
+                       std::chrono::milliseconds(1))) {
+            // The server never started: stopping it could not end the thread either.
+            std::fputs("test HTTP server did not start within 30 s\n", stderr);
+            std::abort();
+        }
     }
     ~HttpServerThread() {
         server_.stop();

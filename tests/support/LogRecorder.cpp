@@ -1,9 +1,9 @@
 #include "LogRecorder.h"
 
 #include "service/support/Log.h"
+#include "support/PollUntil.h"
 
 #include <chrono>
-#include <thread>
 
 namespace testing_support {
 namespace {
@@ -53,13 +53,7 @@ bool LogRecorder::Has(int level, const std::string& text) {
 }
 
 bool LogRecorder::WaitFor(const std::string& text, int timeoutMs) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (Count(text) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return PollUntil([&] { return Count(text) > 0; }, std::chrono::milliseconds(timeoutMs));
 }
 
 } // namespace testing_support

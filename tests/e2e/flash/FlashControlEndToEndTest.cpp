@@ -6,8 +6,8 @@
 #include "e2e/flash/FakeResourceService.h"
 #include "e2e/flash/FlashTestEnvironment.h"
 #include "e2e/flash/FlashTestStream.h"
+#include "support/qt/Pictures.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QSet>
 #include <QWebSocket>
@@ -22,12 +22,7 @@ namespace {
 constexpr int kStartMs = 60000; // page, wasm compile and first frame, under the sanitizers
 
 QByteArray PngPicture() {
-    QImage image(24, 16, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray png;
-    QBuffer buffer(&png);
-    image.save(&buffer, "PNG");
-    return png;
+    return testing_support::PngData(testing_support::Solid(24, 16, Qt::darkCyan));
 }
 
 class FlashControlEndToEnd : public ::testing::Test {

@@ -3,7 +3,10 @@
 // through the loading window.
 
 #include "support/ChildProcess.h"
+#include "support/DemoConfig.h"
 #include "support/HttpServerThread.h"
+#include "support/LauncherTool.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 
@@ -14,11 +17,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
-#include <thread>
 
 namespace fs = std::filesystem;
 using testing_support::ReadText;
@@ -28,11 +28,6 @@ namespace {
 std::string Env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
-}
-
-void Replace(std::string& text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 // The game server and the login page's host in one: records the game-start requests.
@@ -75,16 +70,12 @@ TEST(LauncherEndToEnd, LoginPageStartsTheGameThroughTheLoadingWindow) {
     ASSERT_GT(server.Port(), 0);
 
     // The demo package, pointed at this server, with the unattended login page.
-    fs::copy(source / "demo/package/config", dir / "config", fs::copy_options::recursive);
-    std::string settings = ReadText(dir / "config/cg.txt");
-    Replace(settings, "@DEMO_PORT@", std::to_string(server.Port()));
-    Replace(settings, "/login/index.html", "/login/index.html?auto=1");
-    std::ofstream(dir / "config/cg.txt", std::ios::binary | std::ios::trunc) << settings;
+    testing_support::WriteDemoConfig(dir / "config", {.port = server.Port(), .autoLogin = true});
     const fs::path launcher = dir / "launcher";
-    testing_support::ChildProcess pack({(bin / "launcher-tool").string(), "pack", "--exe",
-                                        (bin / "launcher").string(), "--config", (dir / "config").string(),
-                                        "--out", launcher.string()});
-    ASSERT_EQ(pack.Wait(60000), 0);
+    ASSERT_EQ(testing_support::RunLauncherTool({"pack", "--exe", (bin / "launcher").string(), "--config",
+                                                (dir / "config").string(), "--out", launcher.string()})
+                  .exitCode,
+              0);
 
     const fs::path log = dir / "launcher.log";
     testing_support::ChildProcess run({launcher.string()},
@@ -104,17 +95,13 @@ TEST(LauncherEndToEnd, LoginPageStartsTheGameThroughTheLoadingWindow) {
     const size_t pageLoaded =
         text.find("launcher page loaded: http://127.0.0.1:" + std::to_string(server.Port()) +
                   "/login/index.html?auto=1");
-    const size_t loadingShown = text.find("loading window shown");
     ASSERT_NE(launcherShown, std::string::npos) << text;
     ASSERT_NE(pageLoaded, std::string::npos) << text;
     EXPECT_LT(launcherShown, pageLoaded);
     // The loading window may still be on its way to the screen when the request arrives.
-    for (int i = 0; i < 100 && loadingShown == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (ReadText(log).find("loading window shown") != std::string::npos)
-            break;
-    }
-    EXPECT_NE(ReadText(log).find("loading window shown"), std::string::npos);
+    EXPECT_TRUE(testing_support::PollUntil(
+        [&] { return ReadText(log).find("loading window shown") != std::string::npos; },
+        std::chrono::seconds(10), std::chrono::milliseconds(100)));
 }
 
 } // namespace

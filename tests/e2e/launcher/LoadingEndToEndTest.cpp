@@ -2,17 +2,16 @@
 // the demo backend, behind build/bin/launcher; content built by launcher-tool build-content and served by
 // launcher-tool serve-demo. The launcher runs offscreen and tells what it does in its log.
 #include "support/ChildProcess.h"
+#include "support/DemoConfig.h"
+#include "support/LauncherTool.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
-#include <sstream>
-#include <thread>
 
 namespace {
 
@@ -30,39 +29,28 @@ protected:
         fs::create_directories(dir.path() / "game");
         WriteText(dir.path() / "resources/img/a.png", std::string(3000, 'p'));
         WriteText(dir.path() / "loader.swf", "FWS loader bytes");
-        ChildProcess build({BuiltProgram("launcher-tool"), "build-content", "--resources",
-                            (dir.path() / "resources").string(), "--loader",
-                            (dir.path() / "loader.swf").string(), "--out", content.string()});
-        ASSERT_EQ(build.ReadLine(), "1 resources, 3000 bytes");
-        backend = std::make_unique<ChildProcess>(std::vector<std::string>{
-            BuiltProgram("launcher-tool"), "serve-demo", "--content", content.string()});
+        const auto build = testing_support::RunLauncherTool(
+            {"build-content", "--resources", (dir.path() / "resources").string(), "--loader",
+             (dir.path() / "loader.swf").string(), "--out", content.string()});
+        ASSERT_EQ(build.output, "1 resources, 3000 bytes\n");
+        backend = testing_support::StartLauncherTool({"serve-demo", "--content", content.string()});
         port = backend->ReadPort();
         ASSERT_GT(port, 0);
     }
 
     // The demo package with the backend's port and `firstUrl` set, packed behind the launcher.
     void Pack(const std::string& firstUrl) {
-        const char* source = std::getenv("LAUNCHER_SOURCE_DIR");
-        ASSERT_NE(source, nullptr);
-        fs::copy(fs::path(source) / "demo/package/config", config, fs::copy_options::recursive);
-        std::string settings = ReadText(config / "cg.txt");
-        settings = std::regex_replace(settings, std::regex("@DEMO_PORT@"), std::to_string(port));
-        settings = std::regex_replace(settings, std::regex("\nfirstUrl=[^\n]*"), "\nfirstUrl=" + firstUrl);
-        WriteText(config / "cg.txt", settings);
-        ChildProcess pack({BuiltProgram("launcher-tool"), "pack", "--exe", BuiltProgram("launcher"),
-                           "--config", config.string(), "--out", launcher.string()});
-        ASSERT_EQ(pack.ReadLine().rfind("packed ", 0), 0u);
+        testing_support::WriteDemoConfig(config, {.port = port, .global = {{"firstUrl", firstUrl}}});
+        const auto pack =
+            testing_support::RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
+                                              config.string(), "--out", launcher.string()});
+        ASSERT_EQ(pack.output.rfind("packed ", 0), 0u) << pack.output;
     }
 
     // Waits until the log holds `line`; false after the time limit.
     bool WaitForLog(const std::string& line, std::chrono::seconds limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (ReadText(log).find(line) != std::string::npos)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
+        return testing_support::PollUntil([&] { return ReadText(log).find(line) != std::string::npos; },
+                                          limit, std::chrono::milliseconds(100));
     }
 
     TempDir dir;

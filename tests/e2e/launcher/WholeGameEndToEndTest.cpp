@@ -3,14 +3,14 @@
 // serve-demo, the game window plays the encrypted demo game, which loads its resources through the
 // local resource service and ends itself.
 #include "support/ChildProcess.h"
+#include "support/DemoConfig.h"
+#include "support/LauncherTool.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <regex>
-#include <sstream>
 
 namespace {
 
@@ -18,42 +18,39 @@ namespace fs = std::filesystem;
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
 using testing_support::ReadText;
-
-int RunTool(const std::vector<std::string>& argv) {
-    ChildProcess process(argv);
-    return process.Wait(60000);
-}
+using testing_support::RunLauncherTool;
+using testing_support::RunProgram;
 
 TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
-    const fs::path source = std::getenv("LAUNCHER_SOURCE_DIR");
-    const std::string tool = BuiltProgram("launcher-tool");
+    const fs::path source = testing_support::SourceTree();
     testing_support::TempDir dir;
 
     // The demo content: generated resources and the demo game encrypted with the package's key.
-    std::string settings = ReadText(source / "demo/package/config/cg.txt");
     std::smatch key;
-    ASSERT_TRUE(std::regex_search(settings, key, std::regex("\naesKey=([^\r\n]+)")));
-    ASSERT_EQ(RunTool({"/usr/bin/python3", (source / "demo/tools/make_content.py").string(),
-                       (dir / "resources").string()}),
+    const std::string demoSettings = testing_support::DemoSettings({});
+    ASSERT_TRUE(std::regex_search(demoSettings, key, std::regex("\naesKey=([^\r\n]+)")));
+    ASSERT_EQ(RunProgram({"/usr/bin/python3", (source / "demo/tools/make_content.py").string(),
+                          (dir / "resources").string()})
+                  .exitCode,
               0);
-    ASSERT_EQ(RunTool({tool, "encrypt-frame", "--key", key[1].str(), "--in", DEMO_GAME_SWF, "--out",
-                       (dir / "GameLoader.dat").string()}),
+    ASSERT_EQ(RunLauncherTool({"encrypt-frame", "--key", key[1].str(), "--in", DEMO_GAME_SWF, "--out",
+                               (dir / "GameLoader.dat").string()})
+                  .exitCode,
               0);
-    ASSERT_EQ(RunTool({tool, "build-content", "--resources", (dir / "resources").string(), "--loader",
-                       (dir / "GameLoader.dat").string(), "--out", (dir / "content").string()}),
+    ASSERT_EQ(RunLauncherTool({"build-content", "--resources", (dir / "resources").string(), "--loader",
+                               (dir / "GameLoader.dat").string(), "--out", (dir / "content").string()})
+                  .exitCode,
               0);
-    ChildProcess backend({tool, "serve-demo", "--content", (dir / "content").string(), "--login",
-                          (source / "demo/login").string()});
-    const int port = backend.ReadPort();
+    const auto backend = testing_support::StartLauncherTool(
+        {"serve-demo", "--content", (dir / "content").string(), "--login", (source / "demo/login").string()});
+    const int port = backend->ReadPort();
     ASSERT_GT(port, 0);
 
     // The demo package pointed at the backend, with the unattended login page.
-    fs::copy(source / "demo/package/config", dir / "config", fs::copy_options::recursive);
-    settings = std::regex_replace(settings, std::regex("@DEMO_PORT@"), std::to_string(port));
-    settings = std::regex_replace(settings, std::regex("/login/index\\.html"), "/login/index.html?auto=1");
-    std::ofstream(dir / "config/cg.txt", std::ios::binary | std::ios::trunc) << settings;
-    ASSERT_EQ(RunTool({tool, "pack", "--exe", BuiltProgram("launcher"), "--config", (dir / "config").string(),
-                       "--out", (dir / "launcher").string()}),
+    testing_support::WriteDemoConfig(dir / "config", {.port = port, .autoLogin = true});
+    ASSERT_EQ(RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
+                               (dir / "config").string(), "--out", (dir / "launcher").string()})
+                  .exitCode,
               0);
 
     const fs::path log = dir / "launcher.log";

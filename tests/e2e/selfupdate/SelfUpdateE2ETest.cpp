@@ -3,15 +3,15 @@
 // executable and starts the new one.
 #include "loading/UpdateSignature.h"
 #include "support/ChildProcess.h"
+#include "support/DemoConfig.h"
+#include "support/LauncherTool.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
-#include <thread>
 
 namespace {
 
@@ -19,40 +19,11 @@ namespace fs = std::filesystem;
 using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
 using testing_support::ReadText;
+using testing_support::RunLauncherTool;
 using testing_support::WriteText;
-
-// The demo settings with the given keys of [global] replaced (or added).
-std::string Settings(const std::string& demo, const std::map<std::string, std::string>& keys) {
-    std::istringstream in(demo);
-    std::string line, out;
-    while (std::getline(in, line)) {
-        auto eq = line.find('=');
-        std::string key =
-            eq == std::string::npos ? "" : line.substr(0, line.find_last_not_of(" \t", eq - 1) + 1);
-        if (!keys.count(key))
-            out += line + "\n";
-        if (line == "[global]") {
-            for (const auto& [name, value] : keys)
-                out += name + "=" + value + "\n";
-        }
-    }
-    return out;
-}
-
-bool WaitFor(const std::function<bool()>& condition, int seconds) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return condition();
-}
 
 TEST(SelfUpdateEndToEnd, SignedNewVersionReplacesTheRunningLauncher) {
     testing_support::TempDir dir;
-    const fs::path source = std::getenv("LAUNCHER_SOURCE_DIR");
-    const std::string tool = BuiltProgram("launcher-tool");
 
     // The update server's folder: version 1.1, a new "executable" that leaves a mark, its signature.
     fs::path update = dir.path() / "update", marker = dir.path() / "new-version-started";
@@ -63,47 +34,52 @@ TEST(SelfUpdateEndToEnd, SignedNewVersionReplacesTheRunningLauncher) {
     std::string privateKey, publicKey, signature;
     ASSERT_TRUE(loading::GenerateUpdateKeyPair(privateKey, publicKey));
     WriteText(dir.path() / "publisher.key", privateKey);
-    ChildProcess sign({tool, "sign-update", "--key", (dir.path() / "publisher.key").string(), "--exe",
-                       (update / "launcher").string()});
-    ASSERT_EQ(sign.Wait(10000), 0);
+    ASSERT_EQ(RunLauncherTool({"sign-update", "--key", (dir.path() / "publisher.key").string(), "--exe",
+                               (update / "launcher").string()})
+                  .exitCode,
+              0);
 
     // Content for the loading window, and the backend.
     fs::create_directories(dir.path() / "resources");
     WriteText(dir.path() / "resources/a.txt", "a");
     WriteText(dir.path() / "loader.dat", "loader");
-    ChildProcess build({tool, "build-content", "--resources", (dir.path() / "resources").string(), "--loader",
-                        (dir.path() / "loader.dat").string(), "--out", (dir.path() / "content").string()});
-    ASSERT_EQ(build.Wait(10000), 0);
-    ChildProcess backend(
-        {tool, "serve-demo", "--content", (dir.path() / "content").string(), "--update", update.string()});
-    int port = backend.ReadPort();
+    ASSERT_EQ(
+        RunLauncherTool({"build-content", "--resources", (dir.path() / "resources").string(), "--loader",
+                         (dir.path() / "loader.dat").string(), "--out", (dir.path() / "content").string()})
+            .exitCode,
+        0);
+    const auto backend = testing_support::StartLauncherTool(
+        {"serve-demo", "--content", (dir.path() / "content").string(), "--update", update.string()});
+    int port = backend->ReadPort();
     ASSERT_GT(port, 0);
 
     // Version 1.0 of the launcher, started straight into the game flow.
     fs::path config = dir.path() / "config";
-    fs::copy(source / "demo/package/config", config);
     std::string base = "http://127.0.0.1:" + std::to_string(port);
-    WriteText(config / "cg.txt",
-              Settings(ReadText(config / "cg.txt"), {{"firstUrl", base + "/game/start?user=update"},
-                                                     {"version", "1.0"},
-                                                     {"server", "127.0.0.1"},
-                                                     {"port", std::to_string(port)},
-                                                     {"versionUrl", "/update/version.txt"},
-                                                     {"exeUrl", "/update/launcher"},
-                                                     {"updateKey", publicKey},
-                                                     {"spid", "res"}}));
+    testing_support::WriteDemoConfig(config, {.port = port,
+                                              .global = {{"firstUrl", base + "/game/start?user=update"},
+                                                         {"version", "1.0"},
+                                                         {"server", "127.0.0.1"},
+                                                         {"port", std::to_string(port)},
+                                                         {"versionUrl", "/update/version.txt"},
+                                                         {"exeUrl", "/update/launcher"},
+                                                         {"updateKey", publicKey},
+                                                         {"spid", "res"}}});
     fs::path app = dir.path() / "My Game" / "Launcher";
     fs::create_directories(app.parent_path());
-    ChildProcess pack({tool, "pack", "--exe", BuiltProgram("launcher"), "--config", config.string(), "--out",
-                       app.string()});
-    ASSERT_EQ(pack.Wait(20000), 0);
+    ASSERT_EQ(RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config", config.string(),
+                               "--out", app.string()})
+                  .exitCode,
+              0);
 
     ChildProcess launcher({app.string()});
     EXPECT_EQ(launcher.Wait(90000), 0) << "the launcher did not quit for the update";
     if (launcher.Running())
         launcher.Stop();
 
-    ASSERT_TRUE(WaitFor([&] { return fs::exists(marker); }, 20)) << "the new version did not start";
+    ASSERT_TRUE(testing_support::PollUntil([&] { return fs::exists(marker); }, std::chrono::seconds(20),
+                                           std::chrono::milliseconds(100)))
+        << "the new version did not start";
     EXPECT_EQ(ReadText(marker), "0\n");
     EXPECT_EQ(ReadText(app), newLauncher);
     EXPECT_TRUE((fs::status(app).permissions() & fs::perms::owner_exec) != fs::perms::none);

@@ -10,6 +10,7 @@
 #include "support/FreePort.h"
 #include "support/HttpServerThread.h"
 #include "support/RecordingMessageBox.h"
+#include "support/ScopedProcessStarter.h"
 #include "support/TempDir.h"
 #include "unit/package/PackageFixtures.h"
 
@@ -18,10 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <optional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -225,17 +226,12 @@ TEST_F(LoadingFlowTest, FreshCacheDownloadsEverythingThenStartsTheGame) {
 
 TEST_F(LoadingFlowTest, StartAddressWithAQueryAndATakenPort) {
     // Hold the first port so that the service takes the next one.
-    int first = FreePort();
-    int holder = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(first);
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-    ASSERT_EQ(listen(holder, 1), 0);
+    std::optional<testing_support::HeldPort> holder(std::in_place);
+    const int first = holder->port();
+    ASSERT_GT(first, 0);
 
     RunLoading(Backend() + "/game/start?user=demo&server=2", first);
-    close(holder);
+    holder.reset();
     ASSERT_TRUE(View().closed);
     EXPECT_EQ(boundPort, first + 1);
     EXPECT_EQ(windows.loading.gameAddress, Backend() + "/game/start?user=demo&server=2&connectPort=" +
@@ -269,17 +265,17 @@ TEST_F(LoadingFlowTest, ArchiveWithoutTheDictionaryStops) {
 
 TEST_F(LoadingFlowTest, CloseButtonStartsAFreshLauncherAndNoGame) {
     std::vector<std::string> started;
-    platform::SetProcessStarter([&](const std::string& program, const std::vector<std::string>& arguments) {
-        started.push_back(program);
-        EXPECT_TRUE(arguments.empty());
-        return true;
-    });
+    testing_support::ScopedProcessStarter starter(
+        [&](const std::string& program, const std::vector<std::string>& arguments) {
+            started.push_back(program);
+            EXPECT_TRUE(arguments.empty());
+            return true;
+        });
     windows.onTick = [](TestLoadingWindow& window) {
         window.dlg.OnCloseButton();
         return true;
     };
     RunLoading(Backend() + "/game/start");
-    platform::SetProcessStarter(nullptr);
     EXPECT_TRUE(View().cancelled);
     EXPECT_FALSE(View().closed);
     EXPECT_EQ(started, std::vector<std::string>{exe.string()});

@@ -3,13 +3,13 @@
 #include "package/LauncherConfig.h"
 #include "platform/ExecutableImage.h"
 
+#include "support/LauncherTool.h"
 #include "support/RecordingMessageBox.h"
 #include "unit/package/PackageFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -30,17 +30,8 @@ std::string Quote(const fs::path& path) {
 }
 
 Result RunShell(const std::string& command) {
-    Result result;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return result;
-    char buffer[4096];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        result.output.append(buffer, count);
-    int status = ::pclose(pipe);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
+    const auto ran = testing_support::RunProgram({"/bin/sh", "-c", command});
+    return {ran.exitCode, ran.output};
 }
 
 class PackagedLauncherTest : public ::testing::Test {

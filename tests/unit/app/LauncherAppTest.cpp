@@ -5,6 +5,7 @@
 #include "platform/Process.h"
 #include "service/CCurlHttpResponse.h"
 #include "support/RecordingMessageBox.h"
+#include "support/ScopedProcessStarter.h"
 #include "support/TempDir.h"
 #include "unit/package/PackageFixtures.h"
 
@@ -245,12 +246,13 @@ TEST_F(LauncherAppTest, CompletionsGoToTheLoadingWindowOrTheSelfUpdate) {
 
 TEST_F(LauncherAppTest, UpdateScriptStartsAtExitOnlyWhenAskedFor) {
     std::vector<std::vector<std::string>> started;
-    platform::SetProcessStarter([&](const std::string& program, const std::vector<std::string>& arguments) {
-        std::vector<std::string> call{program};
-        call.insert(call.end(), arguments.begin(), arguments.end());
-        started.push_back(call);
-        return true;
-    });
+    testing_support::ScopedProcessStarter starter(
+        [&](const std::string& program, const std::vector<std::string>& arguments) {
+            std::vector<std::string> call{program};
+            call.insert(call.end(), arguments.begin(), arguments.end());
+            started.push_back(call);
+            return true;
+        });
     Package("");
     {
         app::LauncherApp app(windows);
@@ -267,7 +269,6 @@ TEST_F(LauncherAppTest, UpdateScriptStartsAtExitOnlyWhenAskedFor) {
         EXPECT_EQ(started[0], (std::vector<std::string>{"/bin/sh", app.GetLocalResourceDirectory() +
                                                                        loading::kUpdateScriptName}));
     }
-    platform::SetProcessStarter(nullptr);
 }
 
 } // namespace

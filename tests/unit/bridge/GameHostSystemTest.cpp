@@ -4,6 +4,7 @@
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
 #include "support/HttpServerThread.h"
+#include "support/ScopedProcessStarter.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -53,13 +54,15 @@ TEST(GameHostSystemTest, MacAddressOfTheFirstInterfaceWithOne) {
 TEST(GameHostSystemTest, RestartStartsTheRunningExecutableWithoutArguments) {
     std::string program;
     std::vector<std::string> arguments{"unset"};
-    platform::SetProcessStarter([&](const std::string& p, const std::vector<std::string>& a) {
-        program = p;
-        arguments = a;
-        return true;
-    });
-    game::CGameHostSystem("").RestartLauncher();
-    platform::SetProcessStarter(nullptr);
+    {
+        testing_support::ScopedProcessStarter starter(
+            [&](const std::string& p, const std::vector<std::string>& a) {
+                program = p;
+                arguments = a;
+                return true;
+            });
+        game::CGameHostSystem("").RestartLauncher();
+    }
     EXPECT_EQ(program, platform::ExecutablePath());
     EXPECT_FALSE(program.empty());
     EXPECT_TRUE(arguments.empty());

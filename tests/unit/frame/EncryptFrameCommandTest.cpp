@@ -1,8 +1,9 @@
 // launcher-tool encrypt-frame, run as a real process.
 #include "game/GameFrameCipher.h"
 
+#include "support/LauncherTool.h"
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,8 +32,7 @@ protected:
 
     int Run(const std::string& args) {
         const std::string command = "'" + tool.string() + "' encrypt-frame " + args + " >/dev/null 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return testing_support::RunProgram({"/bin/sh", "-c", command}).exitCode;
     }
     std::vector<uint8_t> Read(const fs::path& path) {
         std::ifstream in(path, std::ios::binary);

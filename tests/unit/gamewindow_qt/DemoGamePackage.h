@@ -3,8 +3,8 @@
 // and plain generated pictures appended as the package.
 
 #include "package/PackageWriter.h"
+#include "support/qt/Pictures.h"
 
-#include <QBuffer>
 #include <QColor>
 #include <QImage>
 
@@ -22,13 +22,7 @@ inline std::vector<std::uint8_t> ReadFile(const std::string& path) {
 }
 
 inline std::vector<std::uint8_t> Png(int width, int height, QColor color) {
-    QImage image(width, height, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    return testing_support::PngBytes(testing_support::Solid(width, height, color));
 }
 
 // Writes the executable to path; false when the demo settings (under LAUNCHER_SOURCE_DIR) are

@@ -5,8 +5,8 @@
 #include "launcher/qt/CWebBrowserEx.h"
 #include "skin/qt/CSkinButton.h"
 #include "support/RecordingMessageBox.h"
+#include "support/qt/Pictures.h"
 
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,22 +22,11 @@
 namespace {
 
 std::vector<uint8_t> Png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return testing_support::PngBytes(image);
 }
 
-QImage Solid(int w, int h, QColor color) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(color);
-    return image;
-}
-
-QImage Grab(QWidget& widget) {
-    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
-}
+using testing_support::Grab;
+using testing_support::Solid;
 
 std::string DataPage(const QString& html) {
     return "data:text/html;charset=utf-8," + QUrl::toPercentEncoding(html).toStdString();

@@ -2,9 +2,9 @@
 // A small package for the loading window: its pictures as PNG items behind an executable image,
 // and the settings that lay the window out.
 
+#include "support/qt/Pictures.h"
 #include "unit/package/PackageFixtures.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
@@ -21,18 +21,10 @@ const QColor kCloseNormal(0, 0, 255);
 const QColor kCloseDown(255, 0, 0);
 
 inline std::string Png(const QImage& image) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
+    return testing_support::PngText(image);
 }
 
-inline QImage Solid(int w, int h, QColor color) {
-    QImage image(w, h, QImage::Format_ARGB32);
-    image.fill(color);
-    return image;
-}
+using testing_support::Solid;
 
 // 260 x 100 grey with a white (key-coloured) 10 x 10 corner; the bar spans (20, 70)-(220, 84),
 // filled from a 4 x 14 piece of the style sheet; the close button (faces 8) sits at (230, 4).

@@ -9,7 +9,7 @@
 #include "support/RecordingMessageBox.h"
 
 #include "LoadingPackage.h"
-#include "unit/skin_qt/SkinImagesHelpers.h"
+#include "support/qt/Pictures.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,8 +26,8 @@ namespace {
 
 using loading_test::kBackground;
 using loading_test::kFill;
-using skin_test::AreaHasColor;
-using skin_test::Grab;
+using testing_support::AreaHasColor;
+using testing_support::Grab;
 
 const QColor kStatusColor(255, 128, 32);
 const QColor kBarBackground(11, 11, 4);

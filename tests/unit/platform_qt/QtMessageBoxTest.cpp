@@ -1,5 +1,7 @@
 #include "platform/qt/QtMessageBox.h"
 
+#include "support/qt/ModalGuard.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
@@ -20,11 +22,13 @@ struct Seen {
     QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
 };
 
-// Shows the request through ShowMessage and, once the box is up, presses `press` in it.
+// Shows the request through ShowMessage and, once the box is up, presses `press` in it. The guard
+// closes a box that nobody answered: the test then fails instead of waiting for ever.
 MessageResult ShowAndPress(const platform::MessageRequest& request, QMessageBox::StandardButton press,
                            Seen& seen) {
     platform::QtMessageBox implementation;
     platform::SetMessageBox(&implementation);
+    testing_support::ModalGuard guard;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -39,6 +43,7 @@ MessageResult ShowAndPress(const platform::MessageRequest& request, QMessageBox:
     MessageResult result =
         platform::ShowMessage(request.text, request.caption, request.buttons, request.defaultIsSecond);
     platform::SetMessageBox(nullptr);
+    EXPECT_FALSE(guard.Fired()) << "the message box was not answered";
     return result;
 }
 

@@ -6,7 +6,7 @@
 #include "skin/qt/CKeyColorDialog.h"
 #include "skin/qt/CSkinButton.h"
 
-#include "SkinImagesHelpers.h"
+#include "support/qt/Pictures.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -18,8 +18,8 @@
 
 namespace {
 
-using skin_test::Grab;
-using skin_test::Solid;
+using testing_support::Grab;
+using testing_support::Solid;
 
 constexpr skin::ColorRef kGreenKey = skin::MakeColorRef(0, 255, 0);
 

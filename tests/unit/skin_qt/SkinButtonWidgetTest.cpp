@@ -5,7 +5,7 @@
 #include "skin/qt/CSkinButton.h"
 #include "skin/qt/SkinImages.h"
 
-#include "SkinImagesHelpers.h"
+#include "support/qt/Pictures.h"
 
 #include <QDesktopServices>
 #include <QSignalSpy>
@@ -18,8 +18,8 @@
 
 namespace {
 
-using skin_test::PixelAt;
-using skin_test::Solid;
+using testing_support::PixelAt;
+using testing_support::Solid;
 
 const QColor kNormal(200, 0, 0);
 const QColor kDown(0, 0, 200);
@@ -163,7 +163,7 @@ TEST_F(SkinButtonTest, DrawModesCutStretchOrTileTheFace) {
     QImage tile = Solid(6, 6, kNormal);
     tile.setPixelColor(0, 0, kOver);
     button->SetFaceBitmaps(tile, {}, {}, {}, {}, {}, 2, 0, 0);
-    QImage grabbed = skin_test::Grab(*button);
+    QImage grabbed = testing_support::Grab(*button);
     EXPECT_EQ(grabbed.pixelColor(0, 0), kOver);
     EXPECT_EQ(grabbed.pixelColor(36, 18), kOver);
     EXPECT_EQ(grabbed.pixelColor(37, 18), kNormal);
@@ -178,7 +178,7 @@ TEST_F(SkinButtonTest, MaskShapesTheButtonAndHidesTheFaceWhereWhite) {
     button->SetFaceBitmaps(Solid(40, 20, kNormal), {}, {}, {}, {}, mask, 0, 0, 0);
     EXPECT_EQ(button->size(), QSize(30, 16)); // draw mode 0 takes the mask's size
     EXPECT_EQ(button->mask(), QRegion(4, 2, 16, 6));
-    QImage grabbed = skin_test::Grab(*button);
+    QImage grabbed = testing_support::Grab(*button);
     EXPECT_EQ(grabbed.pixelColor(5, 3), kNormal);
     EXPECT_EQ(grabbed.pixelColor(15, 3), host.palette().color(QPalette::Window)); // the background shows
 
@@ -201,7 +201,8 @@ TEST_F(SkinButtonTest, CaptionInTheLabelColourAndTooltip) {
     const skin::ColorRef yellow = skin::MakeColorRef(255, 255, 0);
     EXPECT_EQ(button->SetLabelColor(yellow), skin::ToColorRef(button->palette().color(QPalette::ButtonText)));
     EXPECT_EQ(button->SetLabelColor(yellow), yellow);
-    EXPECT_TRUE(skin_test::AreaHasColor(skin_test::Grab(*button), QRect(30, 5, 60, 30), Qt::yellow));
+    EXPECT_TRUE(
+        testing_support::AreaHasColor(testing_support::Grab(*button), QRect(30, 5, 60, 30), Qt::yellow));
     button->SetTipText("Pay");
     EXPECT_EQ(button->toolTip(), "Pay");
 }

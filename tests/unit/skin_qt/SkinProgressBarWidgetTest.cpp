@@ -1,13 +1,13 @@
 #include "skin/qt/CSkinProgressBar.h"
 
-#include "SkinImagesHelpers.h"
+#include "support/qt/Pictures.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using skin_test::Grab;
-using skin_test::Solid;
+using testing_support::Grab;
+using testing_support::Solid;
 
 const QColor kBack(11, 11, 4); // the loading window's 0x040B0B
 const QColor kFill(30, 200, 60);
@@ -73,7 +73,7 @@ TEST_F(SkinProgressBarTest, BorderFramesTheBarAndThePercentIsCentredOnTheWholeCo
     bar.SetFillBitmap(Solid(4, 4, Qt::blue), true);
     bar.SetBarPos(1000);
     bar.SetPercentColor(0xFFFFFF);
-    EXPECT_FALSE(skin_test::AreaHasColor(Grab(bar), bar.rect(), Qt::white));
+    EXPECT_FALSE(testing_support::AreaHasColor(Grab(bar), bar.rect(), Qt::white));
     bar.ShowPercentText(true);
     bar.SetBorder(true);
     QImage image = Grab(bar);
@@ -81,9 +81,9 @@ TEST_F(SkinProgressBarTest, BorderFramesTheBarAndThePercentIsCentredOnTheWholeCo
     EXPECT_EQ(image.pixelColor(199, 29), QColor(Qt::black));
     EXPECT_EQ(image.pixelColor(1, 1), kBack);
     EXPECT_EQ(image.pixelColor(2, 2), QColor(Qt::blue));
-    EXPECT_TRUE(skin_test::AreaHasColor(image, QRect(85, 8, 30, 14), Qt::white));
-    EXPECT_FALSE(skin_test::AreaHasColor(image, QRect(2, 2, 60, 26), Qt::white));
-    EXPECT_FALSE(skin_test::AreaHasColor(image, QRect(140, 2, 58, 26), Qt::white));
+    EXPECT_TRUE(testing_support::AreaHasColor(image, QRect(85, 8, 30, 14), Qt::white));
+    EXPECT_FALSE(testing_support::AreaHasColor(image, QRect(2, 2, 60, 26), Qt::white));
+    EXPECT_FALSE(testing_support::AreaHasColor(image, QRect(140, 2, 58, 26), Qt::white));
 }
 
 TEST_F(SkinProgressBarTest, PlatformControlAgreesAndBadFillIsRefused) {
@@ -97,10 +97,10 @@ TEST_F(SkinProgressBarTest, PlatformControlAgreesAndBadFillIsRefused) {
     bar.resize(102, 16);
     bar.SetBarPos(1000);
     EXPECT_EQ(bar.SetFillBitmap(QImage(), true), 1);
-    EXPECT_FALSE(skin_test::AreaHasColor(Grab(bar), bar.rect(), kFill));
+    EXPECT_FALSE(testing_support::AreaHasColor(Grab(bar), bar.rect(), kFill));
     EXPECT_EQ(bar.SetFillBitmap(Solid(2, 14, kFill), false), 0);
     EXPECT_EQ(bar.SetFillBitmap(std::nullopt, true), 0); // back to the plain painting
-    EXPECT_FALSE(skin_test::AreaHasColor(Grab(bar), bar.rect(), kFill));
+    EXPECT_FALSE(testing_support::AreaHasColor(Grab(bar), bar.rect(), kFill));
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "app/SystemIntegration.h"
 
+#include "app/LauncherApp.h"
+
 #include "platform/BrowserEmulationStore.h"
 #include "platform/DesktopEntry.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
+#include "unit/package/PackageFixtures.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,19 @@ TEST(BrowserEmulation, WritesTheNewestModeForTheExecutableName) {
     EXPECT_EQ(value, 10001u);
 }
 
+// Windows are never reached by the start-ups here.
+struct NoWindows : app::IWindowFactory {
+    std::unique_ptr<app::ILoadingWindow> CreateLoadingWindow(app::LauncherApp&) override { return nullptr; }
+    std::unique_ptr<app::IModalWindow> CreateGameWindow(app::LauncherApp&) override { return nullptr; }
+    std::unique_ptr<app::IModalWindow> CreateLauncherWindow(app::LauncherApp&,
+                                                            const std::vector<uint8_t>&) override {
+        return nullptr;
+    }
+    std::unique_ptr<app::IModalWindow> CreateFlashLauncherWindow(app::LauncherApp&) override {
+        return nullptr;
+    }
+};
+
 TEST(BrowserEmulation, StoreThatCannotBeCreatedEndsTheProcess) {
     TempDir dir;
     RecordingMessageBox boxes;
@@ -56,6 +72,30 @@ TEST(BrowserEmulation, StoreThatCannotBeCreatedEndsTheProcess) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, "Failed to open registry!");
     EXPECT_EQ(boxes.shown[0].caption, "Error");
+
+    // Start-up with BoRegedit on ends the process there with exit code -1: nothing after the
+    // step (the local resource directory) happens.
+    const fs::path exe = dir / "game/Launcher";
+    fs::create_directories(exe.parent_path());
+    package_fixtures::WriteBytes(
+        exe, package_fixtures::Concat(
+                 package_fixtures::ReadBytes("/bin/true"),
+                 package_fixtures::MakeZip({{"config/cg.txt", "[global]\nlinkCount=1\nspid=res\nBoRegedit=1\n"
+                                                              "[link1]\ntype=4\n"},
+                                            {"config/main1.png", "face"}})));
+    app::StartupEnvironment environment;
+    environment.executablePath = exe.string();
+    environment.desktopFolder = (dir / "Desktop").string();
+    environment.dataHome = (dir / "data").string();
+    environment.browserEmulationStore = (dir / "file/launcher/browser-emulation").string();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            NoWindows windows;
+            app::LauncherApp(windows).InitInstance(environment);
+        },
+        ::testing::ExitedWithCode(255), "");
+    EXPECT_FALSE(fs::exists(exe.parent_path() / "res"));
 }
 
 class DesktopShortcut : public ::testing::Test {

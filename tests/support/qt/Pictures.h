@@ -1,16 +1,40 @@
 #pragma once
-// Small pictures and pixel probes for the widget tests.
+// Pictures for widget tests: solid images, their PNG bytes as a package holds them, and probes of
+// what a widget painted.
 
+#include <QBuffer>
 #include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
-namespace skin_test {
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace testing_support {
 
 inline QImage Solid(int w, int h, QColor color) {
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(color);
     return image;
+}
+
+inline QByteArray PngData(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+inline std::vector<std::uint8_t> PngBytes(const QImage& image) {
+    const QByteArray bytes = PngData(image);
+    return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
+
+inline std::string PngText(const QImage& image) {
+    return PngData(image).toStdString();
 }
 
 inline QImage Grab(QWidget& widget) {
@@ -30,4 +54,4 @@ inline bool AreaHasColor(const QImage& image, const QRect& area, QColor color) {
     return false;
 }
 
-} // namespace skin_test
+} // namespace testing_support
