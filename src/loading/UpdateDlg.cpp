@@ -1,6 +1,7 @@
 #include "loading/UpdateDlg.h"
 
 #include "loading/DownloadKind.h"
+#include "loading/GameStartReply.h"
 #include "loading/TipFormat.h"
 #include "package/FileHelpers.h"
 #include "package/MemoryZipArchive.h"
@@ -11,7 +12,6 @@
 #include "service/support/NowMs.h"
 
 #include <cstdlib>
-#include <tinyxml2.h>
 #include <vector>
 
 namespace loading {
@@ -21,37 +21,6 @@ namespace {
 const size_t kMaxRemoteBase = 127;
 const int64_t kFirstRetryPauseMs = 1000;
 const int64_t kLongestRetryPauseMs = 8000;
-
-// The text of an element's first child node; empty when the element or the text is missing.
-std::string ChildText(const tinyxml2::XMLElement* root, const char* name) {
-    const tinyxml2::XMLElement* element = root->FirstChildElement(name);
-    if (!element || !element->FirstChild() || !element->FirstChild()->ToText())
-        return std::string();
-    const char* text = element->FirstChild()->Value();
-    return text ? text : "";
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-// The check file: "<loader value> <dictionary value>", each a 64-bit decimal compared by its
-// low 32 bits. False when there is no blank or nothing after the blanks.
-bool ParseCheckFile(const std::string& text, uint32_t& loader, uint32_t& dictionary) {
-    size_t blank = 0;
-    while (blank < text.size() && !IsBlank(text[blank]))
-        ++blank;
-    if (blank == text.size())
-        return false;
-    size_t second = blank;
-    while (second < text.size() && IsBlank(text[second]))
-        ++second;
-    if (second == text.size())
-        return false;
-    loader = static_cast<uint32_t>(std::strtoull(text.substr(0, blank).c_str(), nullptr, 10));
-    dictionary = static_cast<uint32_t>(std::strtoull(text.c_str() + second, nullptr, 10));
-    return true;
-}
 
 } // namespace
 
@@ -149,18 +118,15 @@ void UpdateDlg::SendDueRetries() {
 }
 
 void UpdateDlg::OnGameInfo(bool ok, const uint8_t* body, size_t length, const std::string& address) {
-    tinyxml2::XMLDocument document;
-    const tinyxml2::XMLElement* root = nullptr;
-    if (ok && document.Parse(reinterpret_cast<const char*>(body), length) == tinyxml2::XML_SUCCESS)
-        root = document.FirstChildElement("root");
-    if (!root) {
+    GameStartReply reply;
+    if (!ok || !ParseGameStartReply(body, length, reply)) {
         Retry(GameInfo, 1, 250, address);
         return;
     }
     SucceededOnce(GameInfo);
-    std::string flashVars = ChildText(root, "flashVars");
-    std::string cdnUrl = ChildText(root, "cdnUrl");
-    std::string asynUrl = ChildText(root, "asynUrl");
+    const std::string& flashVars = reply.flashVars;
+    const std::string& cdnUrl = reply.cdnUrl;
+    const std::string& asynUrl = reply.asynUrl;
     if (flashVars.empty() || cdnUrl.empty() || asynUrl.empty()) {
         view_.ShowMessage("xml param error");
         return;

@@ -97,6 +97,15 @@ public:
 
 private:
     bool Value(QJsonValue* value) {
+        // Arrays and objects are read by recursion: a request nested deeper than any the game
+        // sends is refused before it can exhaust the stack.
+        if (depth_ >= kMaxDepth)
+            return false;
+        struct Level {
+            int& depth;
+            explicit Level(int& d) : depth(++d) {}
+            ~Level() { --depth; }
+        } level(depth_);
         if (Take(u"<string/>")) {
             *value = QString();
             return true;
@@ -252,6 +261,8 @@ private:
     }
 
     static constexpr int kMaxArrayIndex = 65536;
+    static constexpr int kMaxDepth = 64;
+    int depth_ = 0;
     const QString& text_;
     qsizetype at_ = 0;
 };

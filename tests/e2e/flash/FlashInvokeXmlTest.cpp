@@ -81,3 +81,22 @@ TEST(FlashInvokeXml, RefusesWhatIsNoInvokeRequest) {
         EXPECT_FALSE(ParseInvokeXml(text, &name, &arguments)) << text;
     }
 }
+
+TEST(FlashInvokeXml, RefusesRequestsNestedDeeperThanSixtyFourValues) {
+    const auto nested = [](int depth) {
+        QString xml = "<invoke name=\"f\"><arguments>";
+        for (int i = 1; i < depth; ++i)
+            xml += "<array><property id=\"0\">";
+        xml += "<null/>";
+        for (int i = 1; i < depth; ++i)
+            xml += "</property></array>";
+        return xml + "</arguments></invoke>";
+    };
+    QString name;
+    QJsonArray arguments;
+    EXPECT_TRUE(ParseInvokeXml(nested(64), &name, &arguments));
+    EXPECT_EQ(BuildInvokeXml(name, arguments),
+              nested(64).replace("name=\"f\"", "name=\"f\" returntype=\"xml\""));
+    EXPECT_FALSE(ParseInvokeXml(nested(65), &name, &arguments));
+    EXPECT_FALSE(ParseInvokeXml(nested(200000), &name, &arguments)); // would overflow the stack
+}
