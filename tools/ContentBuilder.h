@@ -3,6 +3,8 @@
 // loader: the resources under their relative paths, the resource dictionary with every
 // resource's check value, the dictionary archive, the loader and the check file.
 
+#include "package/LauncherSettings.h"
+
 #include <string>
 
 namespace tool {
@@ -12,7 +14,7 @@ struct ContentNames {
     std::string hashdicttxt = "hashdict.txt";
     std::string hashdictzip = "hashdict.zip";
     std::string swf = "GameLoader.dat";
-    std::string suffix = "cbp,swf,zip,txt,dat";
+    std::string suffix = package::kDefaultSuffixList;
 };
 
 struct ContentSummary {

@@ -3,6 +3,7 @@
 #include "ServeUntilSignal.h"
 #include "ToolCommand.h"
 
+#include "package/LauncherSettings.h"
 #include "service/CCurlHttpClient.h"
 #include "service/CFileService.h"
 #include "service/LogFileSink.h"
@@ -33,7 +34,7 @@ struct Options {
     std::string cache;
     std::string remote;
     std::string dict;
-    std::string suffix = "cbp,swf,zip,txt,dat";
+    std::string suffix = package::kDefaultSuffixList;
     int port = 9898;
 };
 

@@ -20,14 +20,8 @@ namespace app {
 
 namespace {
 
-const char kStartupCaption[] = "启动失败";
 const char kBackupName[] = "Launcher_back_up.exe";
 const size_t kMaxCdnAddress = 259;
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
 
 } // namespace
 
@@ -61,7 +55,7 @@ void LauncherApp::DeleteUpdateLeftovers(const std::string& folder, bool backup) 
 
 bool LauncherApp::InitInstance(const StartupEnvironment& environment) {
     environment_ = environment;
-    std::string executableFolder = FolderOf(environment_.executablePath);
+    std::string executableFolder = package::FolderOf(environment_.executablePath);
     DeleteUpdateLeftovers(executableFolder, true);
 
     if (!config_.OpenPackage(environment_.executablePath) || !config_.LoadIni("config/cg.txt") ||
@@ -84,7 +78,7 @@ bool LauncherApp::InitInstance(const StartupEnvironment& environment) {
 
     if (!PrepareLocalResourceDirectory())
         return false;
-    DeleteUpdateLeftovers(FolderOf(localResourceDirectory_), false);
+    DeleteUpdateLeftovers(package::FolderOf(localResourceDirectory_), false);
     EnsureSelfUpdate();
 
     StartPath path = ChooseStartPath(settings.firstUrl, environment_.arguments);
@@ -105,10 +99,10 @@ bool LauncherApp::PrepareLocalResourceDirectory() {
     const std::string& spid = config_.Settings().spid;
     if (!IsValidSpid(spid)) {
         platform::ShowMessage("spid must name a folder below the launcher's folder: \"" + spid + "\"",
-                              kStartupCaption);
+                              package::kStartFailedCaption);
         return false;
     }
-    std::string executableFolder = FolderOf(environment_.executablePath);
+    std::string executableFolder = package::FolderOf(environment_.executablePath);
     LocalResourceFolders folders{executableFolder, environment_.desktopFolder, environment_.dataHome,
                                  platform::IsWritableFolder(executableFolder)};
     localResourceDirectory_ = ChooseLocalResourceDirectory(folders, spid);

@@ -1,5 +1,6 @@
 #include "app/SystemIntegration.h"
 
+#include "package/FileHelpers.h"
 #include "platform/BrowserEmulationStore.h"
 #include "platform/DesktopEntry.h"
 #include "platform/MessageBox.h"
@@ -17,11 +18,6 @@ const int kMaxShortcutsExamined = 1001;
 std::string FileNameOf(const std::string& path) {
     auto slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 std::string WithSlash(std::string folder) {
@@ -95,7 +91,7 @@ void CreateShortcut(const std::string& targetPath, const std::string& linkPath, 
 
 void EnsureDesktopShortcut(const std::string& executablePath, const std::string& desktopFolder,
                            const std::string& initname) {
-    if (WithSlash(FolderOf(executablePath)) == WithSlash(desktopFolder))
+    if (WithSlash(package::FolderOf(executablePath)) == WithSlash(desktopFolder))
         return;
     if (FindDesktopShortcut(executablePath, desktopFolder))
         return;

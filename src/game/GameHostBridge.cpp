@@ -1,11 +1,12 @@
 #include "game/GameHostBridge.h"
 
 #include "game/GameRequest.h"
+#include "game/GameWindowIds.h"
 #include "game/HostMessage.h"
+#include "package/LeadingInt.h"
 #include "platform/MessageBox.h"
 #include "platform/ShockwaveFlashControl.h"
 
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <new>
@@ -34,29 +35,10 @@ enum WindowSubCommand {
     kSubEnterFullScreen = 5
 };
 
-constexpr int kLinkButtonType = 12;
-constexpr int kNoticeButtonType = 13;
 constexpr int kFunctionKeyNotification = 6;
 constexpr int kIdentityNotification = 5;
 // The formatted values of a host message are cut at 63 characters.
 constexpr size_t kFormattedBytes = 64;
-
-// Leading white space and a sign, then digits up to the first non-digit; no number reads as 0.
-// Values beyond int saturate (they match no command either way).
-int ReadDecimal(const char* text) {
-    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
-        ++text;
-    const bool negative = *text == '-';
-    if (*text == '-' || *text == '+')
-        ++text;
-    long long value = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        if (value <= INT_MAX)
-            value = value * 10 + (*text - '0');
-    if (negative)
-        value = -value;
-    return value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
-}
 
 } // namespace
 
@@ -70,7 +52,7 @@ void CGameHostBridge::DispatchGameCommand(int count, const char* const* argument
     if (count <= 0 || !arguments)
         return;
     const char* parameter = count > 1 ? arguments[1] : nullptr;
-    switch (ReadDecimal(arguments[0])) {
+    switch (package::ParseLeadingInt(arguments[0])) {
     case kEndWindow:
         m_window.EndGameWindow();
         break;
@@ -82,7 +64,7 @@ void CGameHostBridge::DispatchGameCommand(int count, const char* const* argument
         m_gameReady = true;
         break;
     case kSetLinkButton:
-        if (IGameButton* button = parameter ? m_window.FindButtonByType(kLinkButtonType) : nullptr)
+        if (IGameButton* button = parameter ? m_window.FindButtonByType(kButtonGameLink) : nullptr)
             button->SetLinkUrl(parameter);
         break;
     case kReserved:
@@ -97,7 +79,7 @@ void CGameHostBridge::DispatchGameCommand(int count, const char* const* argument
         SendMachineIdentity();
         break;
     case kShowNotice:
-        if (IGameButton* button = parameter ? m_window.FindButtonByType(kNoticeButtonType) : nullptr) {
+        if (IGameButton* button = parameter ? m_window.FindButtonByType(kButtonNotice) : nullptr) {
             button->SetLinkUrl(parameter);
             button->ShowNormal();
         }
@@ -109,7 +91,7 @@ void CGameHostBridge::DispatchGameCommand(int count, const char* const* argument
     case kWindowCommand:
         if (!parameter)
             break;
-        switch (ReadDecimal(parameter)) {
+        switch (package::ParseLeadingInt(parameter)) {
         case kSubRestartAndEnd:
             RestartLauncher();
             m_window.EndGameWindow();

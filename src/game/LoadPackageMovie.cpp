@@ -1,6 +1,7 @@
 #include "game/LoadPackageMovie.h"
 
 #include "game/FlashMemoryStream.h"
+#include "package/LauncherConfig.h"
 #include "platform/MessageBox.h"
 #include "platform/ShockwaveFlashControl.h"
 
@@ -14,7 +15,7 @@ bool LoadPackageMovie(platform::IShockwaveFlash* control, const std::string& ite
         return false;
     std::vector<uint8_t> movie;
     if (!readItem(itemName, movie)) {
-        platform::ShowMessage("读取图片失败", "启动失败");
+        platform::ShowMessage("读取图片失败", package::kStartFailedCaption);
         return false;
     }
     if (movie.size() > UINT32_MAX || !control->InitNew())

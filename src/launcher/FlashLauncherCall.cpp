@@ -1,6 +1,6 @@
 #include "launcher/FlashLauncherCall.h"
 
-#include "package/IniDocument.h"
+#include "package/LeadingInt.h"
 
 #include <algorithm>
 

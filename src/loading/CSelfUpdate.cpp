@@ -3,6 +3,7 @@
 #include "loading/DownloadKind.h"
 #include "loading/UpdateScript.h"
 #include "loading/UpdateSignature.h"
+#include "package/LeadingInt.h"
 #include "service/WriteWholeFile.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
@@ -17,25 +18,6 @@
 namespace loading {
 
 namespace {
-
-// Leading decimal integer of text[0, length): blanks and a sign first, anything after the digits
-// ignored, no digits gives 0.
-int LeadingInteger(const char* text, size_t length, size_t& next) {
-    size_t i = 0;
-    while (i < length && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    bool negative = false;
-    if (i < length && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    long long value = 0;
-    while (i < length && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        if (value < 1000000000)
-            value = value * 10 + (text[i] - '0');
-        ++i;
-    }
-    next = i;
-    return static_cast<int>(negative ? -value : value);
-}
 
 bool ReadWholeFile(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary);
@@ -60,13 +42,12 @@ std::string CSelfUpdate::UpdateAddress(const std::string& path) const {
 }
 
 void CSelfUpdate::ParseVersion(const char* text, size_t length, int& major, int& minor) {
-    size_t next = 0;
-    major = LeadingInteger(text, length, next);
+    major = package::ParseLeadingInt(std::string_view(text, length));
     minor = 0;
     // The minor number follows the first dot, wherever it is.
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '.') {
-            minor = LeadingInteger(text + i + 1, length - i - 1, next);
+            minor = package::ParseLeadingInt(std::string_view(text + i + 1, length - i - 1));
             break;
         }
     }

@@ -28,6 +28,13 @@ std::string DirectoryOf(std::string_view path) {
     return std::string(path.substr(0, last));
 }
 
+std::string FolderOf(std::string_view path) {
+    std::size_t last = path.rfind('/');
+    if (last == std::string_view::npos || last == 0)
+        return {};
+    return std::string(path.substr(0, last));
+}
+
 bool CreateDirectoryPath(std::string_view path) {
     std::string built;
     std::size_t pos = 0;

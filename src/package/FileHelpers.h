@@ -13,6 +13,10 @@ bool FileExists(const std::string& path);
 // The part of path before its last separator; empty when it has none or only a leading one.
 std::string DirectoryOf(std::string_view path);
 
+// The folder of a file-system path: the part before its last "/" (a "\" is part of a Linux file
+// name); empty when it has none or only a leading one.
+std::string FolderOf(std::string_view path);
+
 // Creates every missing folder along path. Fails when a component exists as something other
 // than a folder, when a folder cannot be created, or when the path exceeds 4095 bytes.
 bool CreateDirectoryPath(std::string_view path);

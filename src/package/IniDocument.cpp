@@ -1,35 +1,14 @@
 #include "package/IniDocument.h"
 
+#include "package/LeadingInt.h"
+
 // Debian's SimpleIni keeps its template bodies behind SI_IMPLEMENTATION; only the narrow
 // document is used, so the wide-character converters are left out.
 #define SI_IMPLEMENTATION
 #define SI_NO_CONVERSION
 #include <SimpleIni.h>
 
-#include <limits>
-
 namespace package {
-
-std::int32_t ParseLeadingInt(const char* text) {
-    const char* p = text;
-    while (*p == ' ' || *p == '\t')
-        ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-')
-        negative = *p++ == '-';
-    std::int64_t value = 0;
-    const std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > limit)
-            value = limit;
-    }
-    if (negative)
-        value = -value;
-    if (value > std::numeric_limits<std::int32_t>::max())
-        value = std::numeric_limits<std::int32_t>::max();
-    return static_cast<std::int32_t>(value);
-}
 
 // Case-insensitive names, one value per key (the later one wins), no multi-line values.
 struct IniDocument::Impl {

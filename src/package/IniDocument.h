@@ -10,10 +10,6 @@
 
 namespace package {
 
-// The leading decimal integer of text: optional blanks and sign, then digits; anything after
-// the digits is ignored and no digits give 0. Values beyond 32 bits saturate.
-std::int32_t ParseLeadingInt(const char* text);
-
 class IniDocument {
 public:
     IniDocument();
@@ -26,6 +22,7 @@ public:
 
     // The value, or the given default when the section or the key is absent.
     std::string GetText(const char* section, const char* key, const char* defaultText) const;
+    // Read with ParseLeadingInt (package/LeadingInt.h).
     std::int32_t GetInt(const char* section, const char* key, std::int32_t defaultValue) const;
 
 private:

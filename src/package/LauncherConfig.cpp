@@ -8,10 +8,8 @@ namespace package {
 
 namespace {
 
-constexpr const char* kStartFailed = "启动失败";
-
 void ShowStartFailure(const char* text) {
-    platform::ShowMessage(text, kStartFailed);
+    platform::ShowMessage(text, kStartFailedCaption);
 }
 
 } // namespace

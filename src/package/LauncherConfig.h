@@ -14,6 +14,9 @@
 
 namespace package {
 
+// The caption of every start-up failure's message box.
+inline constexpr char kStartFailedCaption[] = "启动失败";
+
 class LauncherConfig {
 public:
     LauncherConfig() = default;

@@ -44,6 +44,10 @@ struct GameButtonEntry {
     std::string tips;  // 31 bytes
 };
 
+// The file types whose check value is their CRC-32 (the others: their length) when the settings
+// name none.
+inline constexpr char kDefaultSuffixList[] = "cbp,swf,zip,txt,dat";
+
 struct LauncherSettings {
     std::string gameheader; // 63 bytes
     std::string startPage;  // 255 characters, from the command line
@@ -78,7 +82,7 @@ struct LauncherSettings {
     std::string swf = "GameLoader.dat";       // 31 bytes
     std::string updateKey; // 63 bytes: the publisher's Ed25519 public key (base64) for updates
     std::string ipEchoUrl; // 255 bytes: page that echoes the player's public address; empty: none
-    std::string suffix = "cbp,swf,zip,txt,dat"; // 47 bytes
+    std::string suffix = kDefaultSuffixList;    // 47 bytes
     std::uint32_t titleColor = 0xFFFFFF;        // 0x00BBGGRR
     std::int32_t minGameWidth = 800;
     std::int32_t minGameHeight = 600;

@@ -117,7 +117,7 @@ void ReadSettings(const IniDocument& document, const std::vector<std::string>& a
     s.notityTitle = global.Text("notityTitle", "", 64);
     s.notifyCloseTitle = global.Text("notifyCloseTitle", "", 64);
     s.initname = global.Text("initname", "", 64);
-    s.suffix = global.Text("suffix", "cbp,swf,zip,txt,dat", 48);
+    s.suffix = global.Text("suffix", kDefaultSuffixList, 48);
     s.from = global.Text("from", "", 64);
     s.clearFlashTitle = global.Text("clearFlashTitle", "", 64);
     s.clearFlashMsg = global.Text("clearFlashMsg", "", 128);

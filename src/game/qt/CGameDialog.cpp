@@ -9,6 +9,7 @@
 #include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/GlobalHotKey.h"
+#include "platform/qt/ScreenArea.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "platform/qt/WebHttpCache.h"
 #include "skin/qt/CSkinButton.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
-#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QWindow>
 
@@ -119,7 +119,7 @@ bool CGameDialog::LoadPicture(const char* name, QImage& image) const {
     if (!m_config.LoadPackageBytes(name, bytes))
         return false; // the package reader has said so
     if (!image.loadFromData(bytes.data(), static_cast<qsizetype>(bytes.size()))) {
-        platform::ShowMessage("读取图片失败", "启动失败");
+        platform::ShowMessage("读取图片失败", package::kStartFailedCaption);
         return false;
     }
     return true;
@@ -254,13 +254,11 @@ void CGameDialog::reject() {
 }
 
 skin::tagRect CGameDialog::WorkArea() const {
-    const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-    return where ? FromQRect(where->availableGeometry()) : skin::tagRect{0, 0, 1024, 768};
+    return FromQRect(platform::AvailableScreenArea(this));
 }
 
 skin::tagRect CGameDialog::ScreenRect() const {
-    const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? FromQRect(primary->geometry()) : WorkArea();
+    return FromQRect(platform::PrimaryScreenGeometry());
 }
 
 skin::tagRect CGameDialog::WindowRect() const {

@@ -4,15 +4,14 @@
 #include "launcher/FlashLauncherCall.h"
 #include "launcher/ILauncherHost.h"
 #include "launcher/LauncherLinks.h"
+#include "platform/qt/ScreenArea.h"
 #include "platform/qt/ShellOpen.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "skin/qt/SkinImages.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QScreen>
 
 namespace {
 
@@ -45,9 +44,7 @@ void CFlashDialog::setVisible(bool visible) {
 
 bool CFlashDialog::OnInitDialog() {
     // The window covers the whole primary screen, whatever the settings say of the login size.
-    QRect screen(0, 0, 800, 600);
-    if (QScreen* primary = QGuiApplication::primaryScreen())
-        screen = primary->geometry();
+    const QRect screen = platform::PrimaryScreenGeometry();
     setGeometry(screen);
     if (!m_flash)
         return true;

@@ -1,5 +1,6 @@
 #include "launcher/qt/CLauncherStandardDlg.h"
 
+#include "game/GameWindowIds.h"
 #include "launcher/GameStartAddress.h"
 #include "launcher/ILauncherHost.h"
 #include "launcher/LauncherKeys.h"
@@ -17,9 +18,6 @@
 #include <QSystemTrayIcon>
 
 namespace {
-
-constexpr int kCancelCommand = 2;     // IDCANCEL, the tray menu's close item
-constexpr int kTrayTipCapacity = 127; // characters of the tray icon's tip
 
 QImage DecodePackageImage(const launcher::ILauncherHost& host, const std::string& name) {
     std::vector<uint8_t> bytes;
@@ -211,7 +209,7 @@ void CLauncherStandardDlg::OnCommand(int commandId) {
             accept();
         break;
     }
-    case kCancelCommand:
+    case game::kCommandTrayExit:
         reject();
         break;
     default:
@@ -260,10 +258,10 @@ void CLauncherStandardDlg::AddTrayIcon() {
     if (icon.isNull() && GetOwnerDialog())
         icon = QIcon(QPixmap::fromImage(GetOwnerDialog()->GetFaceImage()));
     m_trayIcon = new QSystemTrayIcon(icon, this);
-    m_trayIcon->setToolTip(QString::fromStdString(settings.notityTitle).left(kTrayTipCapacity));
+    m_trayIcon->setToolTip(QString::fromStdString(settings.notityTitle).left(game::kTrayTipCharacters));
     m_trayMenu = new QMenu(this);
     m_trayMenu->addAction(QString::fromStdString(settings.notifyCloseTitle),
-                          [this] { OnCommand(kCancelCommand); });
+                          [this] { OnCommand(game::kCommandTrayExit); });
     m_trayIcon->setContextMenu(m_trayMenu);
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)

@@ -22,6 +22,19 @@ TEST(FileHelpersTest, DirectoryOfCutsAtTheLastSeparator) {
         EXPECT_EQ(package::DirectoryOf(path), directory) << path;
 }
 
+TEST(FileHelpersTest, FolderOfCutsAtTheLastSlashOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/game/launcher", "/opt/game"},
+        {"/opt/my\\game/La\\uncher", "/opt/my\\game"},
+        {"/home/u/res/", "/home/u/res"},
+        {"launcher", ""},
+        {"/launcher", ""},
+        {"", ""},
+    };
+    for (const auto& [path, folder] : cases)
+        EXPECT_EQ(package::FolderOf(path), folder) << path;
+}
+
 TEST(FileHelpersTest, CreateDirectoryPathCreatesEveryMissingFolder) {
     TempDir dir;
     std::string base = dir.path().string();

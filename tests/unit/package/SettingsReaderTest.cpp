@@ -1,6 +1,7 @@
 #include "package/SettingsReader.h"
 
 #include "package/IniDocument.h"
+#include "package/LeadingInt.h"
 #include "support/RecordingMessageBox.h"
 
 #include <gtest/gtest.h>
@@ -35,9 +36,15 @@ TEST(ParseLeadingIntTest, ReadsTheLeadingDecimalInteger) {
         {"2147483647", 2147483647},
         {"99999999999", 2147483647},
         {"-99999999999", -2147483647 - 1},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", 2147483647},
+        {"\r\n\v\f 11", 11}, // any C white space, as the game's requests may carry
+        {"99999999999999999999999999", 2147483647},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(package::ParseLeadingInt(text), value) << '"' << text << '"';
+    // Only the given length is read: versions arrive without a terminating zero.
+    EXPECT_EQ(package::ParseLeadingInt(std::string_view("12345", 3)), 123);
 }
 
 TEST(SettingsReaderTest, AbsentKeysTakeTheirDefaults) {
