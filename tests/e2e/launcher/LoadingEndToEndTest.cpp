@@ -32,7 +32,8 @@ protected:
         const auto build = testing_support::RunLauncherTool(
             {"build-content", "--resources", (dir.path() / "resources").string(), "--loader",
              (dir.path() / "loader.swf").string(), "--out", content.string()});
-        ASSERT_EQ(build.output, "1 resources, 3000 bytes\n");
+        ASSERT_EQ(build.exitCode, 0);
+        ASSERT_EQ(build.output.substr(0, build.output.find('\n')), "1 resources, 3000 bytes") << build.output;
         backend = testing_support::StartLauncherTool({"serve-demo", "--content", content.string()});
         port = backend->ReadPort();
         ASSERT_GT(port, 0);

@@ -9,6 +9,7 @@
 #include "support/ChildProcess.h"
 #include "support/FreePort.h"
 #include "support/HttpServerThread.h"
+#include "support/LauncherTool.h"
 #include "support/RecordingMessageBox.h"
 #include "support/ScopedProcessStarter.h"
 #include "support/TempDir.h"
@@ -140,12 +141,12 @@ protected:
         std::ofstream(dir.path() / "resources/img/a.png", std::ios::binary) << std::string(3000, 'p');
         std::ofstream(dir.path() / "resources/text.txt") << "hello";
         std::ofstream(dir.path() / "loader.swf", std::ios::binary) << "FWS loader bytes";
-        ChildProcess build({testing_support::BuiltProgram("launcher-tool"), "build-content", "--resources",
-                            (dir.path() / "resources").string(), "--loader",
-                            (dir.path() / "loader.swf").string(), "--out", content.string()});
-        ASSERT_EQ(build.ReadLine(), "2 resources, 3005 bytes");
-        backend = std::make_unique<ChildProcess>(std::vector<std::string>{
-            testing_support::BuiltProgram("launcher-tool"), "serve-demo", "--content", content.string()});
+        const auto build = testing_support::RunLauncherTool(
+            {"build-content", "--resources", (dir.path() / "resources").string(), "--loader",
+             (dir.path() / "loader.swf").string(), "--out", content.string()});
+        ASSERT_EQ(build.exitCode, 0);
+        ASSERT_EQ(build.output.substr(0, build.output.find('\n')), "2 resources, 3005 bytes") << build.output;
+        backend = testing_support::StartLauncherTool({"serve-demo", "--content", content.string()});
         backendPort = backend->ReadPort();
         ASSERT_GT(backendPort, 0);
     }
