@@ -70,7 +70,8 @@ TEST(LauncherEndToEnd, LoginPageStartsTheGameThroughTheLoadingWindow) {
     ASSERT_GT(server.Port(), 0);
 
     // The demo package, pointed at this server, with the unattended login page.
-    testing_support::WriteDemoConfig(dir / "config", {.port = server.Port(), .autoLogin = true});
+    testing_support::WriteDemoConfig(dir / "config",
+                                     {.port = server.Port(), .global = {}, .autoLogin = true});
     const fs::path launcher = dir / "launcher";
     ASSERT_EQ(testing_support::RunLauncherTool({"pack", "--exe", (bin / "launcher").string(), "--config",
                                                 (dir / "config").string(), "--out", launcher.string()})

@@ -47,7 +47,7 @@ TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
     ASSERT_GT(port, 0);
 
     // The demo package pointed at the backend, with the unattended login page.
-    testing_support::WriteDemoConfig(dir / "config", {.port = port, .autoLogin = true});
+    testing_support::WriteDemoConfig(dir / "config", {.port = port, .global = {}, .autoLogin = true});
     ASSERT_EQ(RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
                                (dir / "config").string(), "--out", (dir / "launcher").string()})
                   .exitCode,
