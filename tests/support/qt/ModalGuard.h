@@ -12,7 +12,7 @@ namespace testing_support {
 
 class ModalGuard {
 public:
-    explicit ModalGuard(int limitMs = 20000) {
+    explicit ModalGuard(int limitMs = 10000) {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, [this] {
             fired_ = true;
