@@ -15,7 +15,8 @@ std::unique_ptr<PendingFile> PrepareCacheFile(const std::string& cacheFolder, co
                                               const std::vector<char>& body) {
     char head[kCacheMaskSpan];
     const size_t headLength = std::min(body.size(), kCacheMaskSpan);
-    std::memcpy(head, body.data(), headLength);
+    if (headLength > 0) // an empty body has no data pointer to copy from
+        std::memcpy(head, body.data(), headLength);
     ApplyCacheMask(head, headLength);
     auto file = std::make_unique<PendingFile>(
         cacheFolder, relative,

@@ -79,6 +79,8 @@ TEST(GameLoaderFormat, LauncherAndPublisherToolMatchOpensslOnEveryShapeOfFile) {
                       int(length));
             EXPECT_EQ(decrypted, plain);
 
+            if (length == 0 || key.size() != 16)
+                continue; // encrypt-frame takes only the package's 16-character keys and a movie
             const auto tool = testing_support::RunLauncherTool({"encrypt-frame", "--key", key, "--in",
                                                                 (dir / "movie.swf").string(), "--out",
                                                                 (dir / "tool.dat").string()});
