@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ std::string Resource(size_t length) {
 
 TEST(CacheFileFormat, StoredFilesMatchTheShippedMaskAndUnmaskBack) {
     TempDir dir;
+    std::filesystem::create_directories(dir / "cache");
     for (size_t length : {0u, 3u, 7u, 16u, 255u, 256u, 257u, 4099u}) {
         SCOPED_TRACE(std::to_string(length) + " bytes");
         const std::string resource = Resource(length);
@@ -52,7 +54,7 @@ TEST(CacheFileFormat, StoredFilesMatchTheShippedMaskAndUnmaskBack) {
         const std::string expected = ReadText(dir / "expected");
         ASSERT_EQ(expected.size(), length);
 
-        ASSERT_TRUE(WriteCacheFile((dir / "cache/sub/file.png").string(),
+        ASSERT_TRUE(WriteCacheFile((dir / "cache").string(), "sub/file.png",
                                    std::vector<char>(resource.begin(), resource.end())));
         EXPECT_EQ(ReadText(dir / "cache/sub/file.png"), expected);
 
