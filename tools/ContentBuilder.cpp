@@ -48,7 +48,7 @@ void AppendRecord(std::vector<uint8_t>& dictionary, const std::string& path, uin
 } // namespace
 
 bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile, const std::string& outDir,
-                  const ContentNames& names, ContentSummary& summary, std::string& error) {
+                  const package::LauncherSettings& names, ContentSummary& summary, std::string& error) {
     SetCheckValueSuffixList(names.suffix);
     std::error_code code;
     if (!fs::is_directory(resourcesDir, code)) {

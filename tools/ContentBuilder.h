@@ -9,14 +9,6 @@
 
 namespace tool {
 
-struct ContentNames {
-    std::string hashkey = "hashkey.txt";
-    std::string hashdicttxt = "hashdict.txt";
-    std::string hashdictzip = "hashdict.zip";
-    std::string swf = "GameLoader.dat";
-    std::string suffix = package::kDefaultSuffixList;
-};
-
 struct ContentSummary {
     int resources = 0;
     unsigned long long bytes = 0;
@@ -24,9 +16,10 @@ struct ContentSummary {
     unsigned dictionaryValue = 0;
 };
 
-// False with a message in `error` when something cannot be read or written, or a resource path
-// does not fit a dictionary record (255 bytes).
+// The file names and the suffix list come from the settings: hashkey, hashdicttxt, hashdictzip,
+// swf and suffix. False with a message in `error` when something cannot be read or written, or a resource
+// path does not fit a dictionary record (255 bytes).
 bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile, const std::string& outDir,
-                  const ContentNames& names, ContentSummary& summary, std::string& error);
+                  const package::LauncherSettings& names, ContentSummary& summary, std::string& error);
 
 } // namespace tool

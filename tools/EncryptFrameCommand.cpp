@@ -13,35 +13,16 @@
 
 namespace {
 
-const char kUsage[] = "usage: launcher-tool encrypt-frame --key KEY --in SWF --out FILE [--decrypt]\n"
-                      "\n"
-                      "Encrypts a game movie into a game frame file (the \"swf\" setting, GameLoader.dat\n"
-                      "by default) under the 16-character \"aesKey\" setting of the package.\n"
-                      "--decrypt reverses it, to check a game frame file.\n";
-
-int Usage(const char* problem) {
-    std::fprintf(stderr, "encrypt-frame: %s\n\n%s", problem, kUsage);
-    return tool::kExitUsage;
-}
-
-int Run(const std::vector<std::string>& args) {
+struct Options {
     std::string key, in, out;
     bool decrypt = false;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--decrypt") {
-            decrypt = true;
-        } else if ((a == "--key" || a == "--in" || a == "--out") && i + 1 < args.size()) {
-            (a == "--key" ? key : a == "--in" ? in : out) = args[++i];
-        } else {
-            return Usage(("unexpected argument \"" + a + "\"").c_str());
-        }
-    }
-    if (in.empty() || out.empty())
-        return Usage("--in and --out are required");
-    if (key.size() != 16)
-        return Usage("--key must be exactly 16 characters, like the aesKey setting");
+};
 
+int Run(const Options& options) {
+    const std::string& key = options.key;
+    const std::string& in = options.in;
+    const std::string& out = options.out;
+    const bool decrypt = options.decrypt;
     std::ifstream source(in, std::ios::binary);
     if (!source) {
         std::fprintf(stderr, "encrypt-frame: cannot read %s\n", in.c_str());
@@ -69,7 +50,26 @@ int Run(const std::vector<std::string>& args) {
     return tool::kExitOk;
 }
 
+std::function<int()> Define(CLI::App& command) {
+    auto options = std::make_shared<Options>();
+    command.footer("Encrypts a game movie into a game frame file (the \"swf\" setting, GameLoader.dat by\n"
+                   "default) under the 16-character \"aesKey\" setting of the package.");
+    command.add_option("--key", options->key, "the package's aesKey")
+        ->required()
+        ->type_name("KEY")
+        ->check(CLI::Validator(
+            [](std::string& value) {
+                return value.size() == 16 ? "" : "must be exactly 16 characters, like the aesKey setting";
+            },
+            "", "16 characters"));
+    command.add_option("--in", options->in, "the movie (or, with --decrypt, the frame file)")
+        ->required()
+        ->type_name("SWF");
+    command.add_option("--out", options->out, "the file to write")->required()->type_name("FILE");
+    command.add_flag("--decrypt", options->decrypt, "decrypt a game frame file, to check it");
+    return [options] { return Run(*options); };
+}
+
 } // namespace
 
-LAUNCHER_TOOL_COMMAND(encrypt_frame, "encrypt-frame", "encrypt a game movie into a game frame file", kUsage,
-                      Run);
+LAUNCHER_TOOL_COMMAND(encrypt_frame, "encrypt-frame", "encrypt a game movie into a game frame file", Define);

@@ -1,14 +1,21 @@
 // launcher-tool inspect: opens a packaged launcher the way the launcher does and reports its
 // items, its settings record and every problem the launcher would hit at run time.
+#include "DeploymentCheck.h"
 #include "ToolCommand.h"
+
+#include "app/StartPath.h"
 
 #include "package/LauncherConfig.h"
 #include "package/PackageProblems.h"
+#include "package/SettingsKeys.h"
 #include "package/SettingsReader.h"
 #include "platform/MessageBox.h"
 
 #include <cstdio>
+#include <span>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -82,69 +89,40 @@ std::string HiddenKey(const std::string& key) {
     return std::string(key.size(), '*');
 }
 
+// The fields of a record by the names of their keys.
+template <typename Record>
+std::string RecordJson(const Record& record, std::span<const package::SettingsKey<Record>> keys,
+                       JsonObject object = {}) {
+    for (const auto& key : keys) {
+        std::visit(
+            [&](auto member) {
+                const auto& value = record.*member;
+                using Value = std::decay_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, std::string>)
+                    object.Text(key.name, key.secret ? HiddenKey(value) : value);
+                else if constexpr (std::is_same_v<Value, bool>)
+                    object.Bool(key.name, value);
+                else
+                    object.Int(key.name, value);
+            },
+            key.field);
+    }
+    return object.Str();
+}
+
 std::string SettingsJson(const package::LauncherSettings& s, const std::vector<std::string>& items,
                          const std::vector<std::string>& problems) {
-    using namespace package;
     JsonObject o;
-    o.Text("gameheader", s.gameheader).Text("startPage", s.startPage);
-    o.Raw("links", JsonArray(s.links, [](const LinkEntry& e) {
-              return JsonObject()
-                  .Text("url", e.url)
-                  .Int("x", e.x)
-                  .Int("y", e.y)
-                  .Int("width", e.width)
-                  .Int("height", e.height)
-                  .Int("type", e.type)
-                  .Str();
-          }));
-    o.Raw("gamePics", JsonArray(s.gamePics, [](const GamePicEntry& e) {
-              return JsonObject()
-                  .Int("x", e.x)
-                  .Int("y", e.y)
-                  .Int("width", e.width)
-                  .Int("height", e.height)
-                  .Int("interval", e.interval)
-                  .Int("count", e.count)
-                  .Str();
-          }));
-    o.Raw("gameButtons", JsonArray(s.gameButtons, [](const GameButtonEntry& e) {
-              return JsonObject()
-                  .Int("x", e.x)
-                  .Int("y", e.y)
-                  .Int("type", e.type)
-                  .Int("image", e.image)
-                  .Int("color", e.color)
-                  .Text("title", e.title)
-                  .Text("url", e.url)
-                  .Text("tips", e.tips)
-                  .Str();
-          }));
-    o.Int("logx", s.logx).Int("logy", s.logy).Int("titlex", s.titlex).Int("titley", s.titley);
-    o.Text("title", s.title).Text("from", s.from).Text("initname", s.initname).Text("firstUrl", s.firstUrl);
-    o.Bool("BoLihk", s.BoLihk).Bool("BoRegedit", s.BoRegedit);
-    o.Text("notityTitle", s.notityTitle).Text("notifyCloseTitle", s.notifyCloseTitle);
-    o.Text("clearFlashTitle", s.clearFlashTitle).Text("clearFlashMsg", s.clearFlashMsg);
-    o.Text("versionUrl", s.versionUrl).Text("exeUrl", s.exeUrl).Int("port", s.port);
-    o.Text("server", s.server).Text("version", s.version).Text("closeMsg", s.closeMsg).Text("spid", s.spid);
-    o.Text("hashkey", s.hashkey).Text("hashdicttxt", s.hashdicttxt).Text("hashdictzip", s.hashdictzip);
-    o.Text("aesKey", HiddenKey(s.aesKey))
-        .Text("swf", s.swf)
-        .Text("updateKey", s.updateKey)
-        .Text("ipEchoUrl", s.ipEchoUrl)
-        .Text("suffix", s.suffix)
-        .Int("titleColor", s.titleColor);
-    o.Int("minGameWidth", s.minGameWidth).Int("minGameHeight", s.minGameHeight);
-    o.Int("loginWidth", s.loginWidth).Int("loginHeight", s.loginHeight).Bool("BoPlaySwf", s.BoPlaySwf);
-    o.Int("connectPort", s.connectPort).Text("logintexts", s.logintexts);
-    o.Int("loginTextX", s.loginTextX).Int("loginTextY", s.loginTextY);
-    o.Raw("menus", JsonArray(s.menus, [](const MenuEntry& e) {
-              return JsonObject().Text("title", e.title).Int("type", e.type).Str();
-          }));
+    o.Text("startPage", s.startPage);
+    package::ForEachListSection([&](const auto& list) {
+        o.Raw(list.name,
+              JsonArray(s.*list.list, [&](const auto& entry) { return RecordJson(entry, list.keys); }));
+    });
     o.Raw("tipMessages", JsonArray(s.tipMessages, JsonString));
     o.Raw("edgeImages", JsonArray(s.edgeImages, [](std::int32_t v) { return std::to_string(v); }));
     o.Raw("items", JsonArray(items, JsonString));
     o.Raw("problems", JsonArray(problems, JsonString));
-    return o.Str();
+    return RecordJson(s, package::GlobalKeys(), o);
 }
 
 void PrintText(const package::LauncherSettings& s, const std::vector<std::string>& items) {
@@ -167,24 +145,17 @@ void PrintText(const package::LauncherSettings& s, const std::vector<std::string
     std::printf("\n");
 }
 
-int RunInspect(const std::vector<std::string>& args) {
+struct InspectOptions {
     std::string path;
     bool json = false;
-    for (const auto& arg : args) {
-        if (arg == "--json")
-            json = true;
-        else if (path.empty() && arg.rfind("--", 0) != 0)
-            path = arg;
-        else {
-            std::fprintf(stderr, "inspect: unexpected argument \"%s\"\n", arg.c_str());
-            return tool::kExitUsage;
-        }
-    }
-    if (path.empty()) {
-        std::fprintf(stderr, "inspect: which packaged launcher?\n");
-        return tool::kExitUsage;
-    }
+    bool online = false;
+    std::string start;
+    int resources = 0;
+};
 
+int RunInspect(const InspectOptions& options) {
+    const std::string& path = options.path;
+    const bool json = options.json;
     CollectingMessageBox messages;
     platform::SetMessageBox(&messages);
     package::LauncherConfig config;
@@ -200,6 +171,23 @@ int RunInspect(const std::vector<std::string>& args) {
         items = config.ItemNames();
         for (auto& problem : package::FindPackageProblems(settings, counts, items))
             problems.push_back(std::move(problem));
+        if (options.online) {
+            tool::DeploymentCheckOptions check;
+            check.resources = options.resources;
+            check.startAddress = options.start;
+            if (check.startAddress.empty()) {
+                app::StartPath start = app::ChooseStartPath(settings.firstUrl, {});
+                if (start.kind == app::StartPath::GameFlow)
+                    check.startAddress = start.startAddress;
+            }
+            if (check.startAddress.empty()) {
+                std::fprintf(stderr,
+                             "inspect: the package names no start address (firstUrl); give --start URL\n");
+                return tool::kExitUsage;
+            }
+            for (auto& problem : tool::CheckDeployment(settings, check))
+                problems.push_back(std::move(problem));
+        }
     } else if (problems.empty()) {
         problems.push_back("cannot open " + path);
     }
@@ -216,18 +204,37 @@ int RunInspect(const std::vector<std::string>& args) {
     return problems.empty() ? tool::kExitOk : tool::kExitFailed;
 }
 
+std::function<int()> DefineInspect(CLI::App& command) {
+    auto options = std::make_shared<InspectOptions>();
+    command.footer("Opens the package appended to PACKAGED exactly as the launcher does, prints its\n"
+                   "items and settings record, and lists every problem the launcher would hit at\n"
+                   "run time: a package that cannot be found or opened, a missing or unreadable\n"
+                   "config/cg.txt, an aesKey that is not 16 bytes, linkCount or connectPort below 1,\n"
+                   "too few gamePic sections for the loading window, an edgeImage or gamebutton image\n"
+                   "naming no gamePic section, and every picture the settings name that is missing.\n"
+                   "--json prints one JSON object: the record's fields by name, \"items\" and\n"
+                   "\"problems\". The frame key is shown as one \"*\" per byte.\n"
+                   "--online checks the deployment the package points to: it asks the game server for\n"
+                   "the start data as the loading window does (at firstUrl, or --start URL), fetches\n"
+                   "the check file, the dictionary archive, the dictionary and the loader from the\n"
+                   "content server, and reports check values out of step, an archive that differs from\n"
+                   "the plain dictionary, and a loader that does not decrypt with aesKey to a SWF\n"
+                   "movie; --resources N also fetches the first N dictionary entries and checks them.\n"
+                   "exit codes: 0 no problems, 1 problems found, 2 usage error");
+    command.add_option("PACKAGED", options->path, "the packaged launcher")->required();
+    command.add_flag("--json", options->json, "print the report as one JSON object");
+    CLI::Option* online =
+        command.add_flag("--online", options->online, "check the deployment on the servers");
+    command.add_option("--start", options->start, "the start address when the package has none")
+        ->type_name("URL")
+        ->needs(online);
+    command.add_option("--resources", options->resources, "dictionary entries to fetch and check")
+        ->type_name("N")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(online);
+    return [options] { return RunInspect(*options); };
+}
+
 } // namespace
 
-LAUNCHER_TOOL_COMMAND(inspect, "inspect", "check a packaged launcher before shipping it",
-                      "usage: launcher-tool inspect PACKAGED [--json]\n"
-                      "\n"
-                      "Opens the package appended to PACKAGED exactly as the launcher does, prints its\n"
-                      "items and settings record, and lists every problem the launcher would hit at\n"
-                      "run time: a package that cannot be found or opened, a missing or unreadable\n"
-                      "config/cg.txt, an aesKey that is not 16 bytes, linkCount or connectPort below 1,\n"
-                      "too few gamePic sections for the loading window, an edgeImage or gamebutton image\n"
-                      "naming no gamePic section, and every picture the settings name that is missing.\n"
-                      "--json prints one JSON object: the record's fields by name, \"items\" and\n"
-                      "\"problems\". The frame key is shown as one \"*\" per byte.\n"
-                      "exit codes: 0 no problems, 1 problems found, 2 usage error\n",
-                      RunInspect);
+LAUNCHER_TOOL_COMMAND(inspect, "inspect", "check a packaged launcher before shipping it", DefineInspect);

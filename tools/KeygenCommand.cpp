@@ -9,23 +9,13 @@
 namespace tool {
 namespace {
 
-const char kUsage[] =
-    "usage: launcher-tool keygen --out NAME\n"
-    "\n"
-    "Writes NAME.key, the private key (base64, readable by its owner only; keep it secret),\n"
-    "and prints the updateKey= line to put in [global] of config/cg.txt.\n";
-
-int Run(const std::vector<std::string>& args) {
-    if (args.size() != 2 || args[0] != "--out" || args[1].empty()) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+int Run(const std::string& name) {
     std::string privateKey, publicKey;
     if (!loading::GenerateUpdateKeyPair(privateKey, publicKey)) {
         std::fprintf(stderr, "keygen: cannot generate a key pair\n");
         return kExitFailed;
     }
-    std::string path = args[1] + ".key";
+    std::string path = name + ".key";
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "keygen: cannot create %s (it must not exist yet)\n", path.c_str());
@@ -43,8 +33,20 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+std::function<int()> Define(CLI::App& command) {
+    auto name = std::make_shared<std::string>();
+    command.footer("Writes NAME.key, the private key (base64, readable by its owner only; keep it secret),\n"
+                   "and prints the updateKey= line to put in [global] of config/cg.txt.");
+    command.add_option("--out", *name, "the key file's name without .key")
+        ->required()
+        ->type_name("NAME")
+        ->check(CLI::Validator([](std::string& value) { return value.empty() ? "the name is empty" : ""; },
+                               "", "non-empty"));
+    return [name] { return Run(*name); };
+}
+
 } // namespace
 
-LAUNCHER_TOOL_COMMAND(keygen, "keygen", "create the key pair that signs launcher updates", kUsage, Run);
+LAUNCHER_TOOL_COMMAND(keygen, "keygen", "create the key pair that signs launcher updates", Define);
 
 } // namespace tool

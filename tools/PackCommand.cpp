@@ -51,23 +51,14 @@ bool CollectEntries(const fs::path& dir, std::vector<package::ArchiveEntry>& ent
     return true;
 }
 
-int RunPack(const std::vector<std::string>& args) {
+struct PackOptions {
     std::string exe, config, out;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string* target = args[i] == "--exe"      ? &exe
-                              : args[i] == "--config" ? &config
-                              : args[i] == "--out"    ? &out
-                                                      : nullptr;
-        if (!target || i + 1 >= args.size()) {
-            std::fprintf(stderr, "pack: unexpected argument \"%s\"\n", args[i].c_str());
-            return tool::kExitUsage;
-        }
-        *target = args[++i];
-    }
-    if (exe.empty() || config.empty() || out.empty()) {
-        std::fprintf(stderr, "pack: --exe, --config and --out are required\n");
-        return tool::kExitUsage;
-    }
+};
+
+int RunPack(const PackOptions& options) {
+    const std::string& exe = options.exe;
+    const std::string& config = options.config;
+    const std::string& out = options.out;
     std::error_code error;
     if (fs::equivalent(exe, out, error)) {
         std::fprintf(stderr, "pack: --out must not be the executable itself\n");
@@ -112,13 +103,18 @@ int RunPack(const std::vector<std::string>& args) {
     return tool::kExitOk;
 }
 
+std::function<int()> DefinePack(CLI::App& command) {
+    auto options = std::make_shared<PackOptions>();
+    command.footer("Writes OUT: the executable image of EXE followed by a ZIP archive of every file\n"
+                   "below DIR, named \"config/<path>\" (deflated, UTF-8 names). A package already\n"
+                   "appended to EXE is replaced. OUT keeps EXE's permissions.\n"
+                   "exit codes: 0 written, 1 failed, 2 usage error");
+    command.add_option("--exe", options->exe, "the launcher executable")->required()->type_name("EXE");
+    command.add_option("--config", options->config, "the configuration folder")->required()->type_name("DIR");
+    command.add_option("--out", options->out, "the packaged launcher to write")->required()->type_name("OUT");
+    return [options] { return RunPack(*options); };
+}
+
 } // namespace
 
-LAUNCHER_TOOL_COMMAND(pack, "pack", "append a configuration folder to a launcher executable",
-                      "usage: launcher-tool pack --exe EXE --config DIR --out OUT\n"
-                      "\n"
-                      "Writes OUT: the executable image of EXE followed by a ZIP archive of every file\n"
-                      "below DIR, named \"config/<path>\" (deflated, UTF-8 names). A package already\n"
-                      "appended to EXE is replaced. OUT keeps EXE's permissions.\n"
-                      "exit codes: 0 written, 1 failed, 2 usage error\n",
-                      RunPack);
+LAUNCHER_TOOL_COMMAND(pack, "pack", "append a configuration folder to a launcher executable", DefinePack);

@@ -16,20 +16,6 @@
 namespace tool {
 namespace {
 
-const char kUsage[] =
-    "usage: launcher-tool serve-resources --cache DIR --remote URL [--dict FILE] [--port N]\n"
-    "                                     [--suffix LIST]\n"
-    "\n"
-    "Runs the local resource service on \"localhost\": game clients connect to it, resources are\n"
-    "answered from the cache when their check values match the dictionary, else fetched from\n"
-    "the content server and stored. Prints \"port N\" on its first line, logs to standard error\n"
-    "and serves until SIGINT or SIGTERM.\n"
-    "  --cache DIR    local resource directory (created when missing)\n"
-    "  --remote URL   content server base address (http:// or https://)\n"
-    "  --dict FILE    resource dictionary file (without one every cached file is stale)\n"
-    "  --port N       first port to try (default 9898; the 199 after it are tried too)\n"
-    "  --suffix LIST  file types checked by CRC-32 (default cbp,swf,zip,txt,dat)\n";
-
 struct Options {
     std::string cache;
     std::string remote;
@@ -37,36 +23,6 @@ struct Options {
     std::string suffix = package::kDefaultSuffixList;
     int port = 9898;
 };
-
-int Parse(const std::vector<std::string>& args, Options& options) {
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        bool hasValue = i + 1 < args.size();
-        if (arg == "--cache" && hasValue)
-            options.cache = args[++i];
-        else if (arg == "--remote" && hasValue)
-            options.remote = args[++i];
-        else if (arg == "--dict" && hasValue)
-            options.dict = args[++i];
-        else if (arg == "--suffix" && hasValue)
-            options.suffix = args[++i];
-        else if (arg == "--port" && hasValue)
-            options.port = std::atoi(args[++i].c_str());
-        else {
-            std::fprintf(stderr, "serve-resources: unexpected argument \"%s\"\n%s", arg.c_str(), kUsage);
-            return kExitUsage;
-        }
-    }
-    if (options.cache.empty() || options.remote.empty()) {
-        std::fprintf(stderr, "serve-resources: --cache and --remote are required\n%s", kUsage);
-        return kExitUsage;
-    }
-    if (options.port <= 0 || options.port > 65535) {
-        std::fprintf(stderr, "serve-resources: bad port %d\n", options.port);
-        return kExitUsage;
-    }
-    return kExitOk;
-}
 
 // Starts the service; prints what failed and returns false.
 bool StartResourceService(const Options& options, int& bound) {
@@ -101,10 +57,7 @@ bool StartResourceService(const Options& options, int& bound) {
     return CFileService::StartServiceProcessing();
 }
 
-int Run(const std::vector<std::string>& args) {
-    Options options;
-    if (int parsed = Parse(args, options); parsed != kExitOk)
-        return parsed;
+int Run(const Options& options) {
     // The service's threads must inherit blocked signals, so that only the waiter gets them.
     BlockServeSignals();
     InstallLogSink(stderr);
@@ -135,9 +88,31 @@ int Run(const std::vector<std::string>& args) {
     return started ? kExitOk : kExitFailed;
 }
 
+std::function<int()> Define(CLI::App& command) {
+    auto options = std::make_shared<Options>();
+    command.footer("Runs the local resource service on \"localhost\": game clients connect to it, resources\n"
+                   "are answered from the cache when their check values match the dictionary, else fetched\n"
+                   "from the content server and stored. Prints \"port N\" on its first line, logs to\n"
+                   "standard error and serves until SIGINT or SIGTERM.");
+    command.add_option("--cache", options->cache, "local resource directory (created when missing)")
+        ->required()
+        ->type_name("DIR");
+    command.add_option("--remote", options->remote, "content server base address (http:// or https://)")
+        ->required()
+        ->type_name("URL");
+    command
+        .add_option("--dict", options->dict,
+                    "resource dictionary file (without one every cached file is stale)")
+        ->type_name("FILE");
+    command.add_option("--port", options->port, "first port to try (the 199 after it are tried too)")
+        ->check(PortRange(false))
+        ->type_name("N");
+    command.add_option("--suffix", options->suffix, "file types checked by CRC-32")->type_name("LIST");
+    return [options] { return Run(*options); };
+}
+
 } // namespace
 
-LAUNCHER_TOOL_COMMAND(serveResources, "serve-resources", "run the local resource service on its own", kUsage,
-                      Run);
+LAUNCHER_TOOL_COMMAND(serveResources, "serve-resources", "run the local resource service on its own", Define);
 
 } // namespace tool

@@ -9,12 +9,6 @@
 namespace tool {
 namespace {
 
-const char kUsage[] =
-    "usage: launcher-tool sign-update --key NAME.key --exe FILE\n"
-    "\n"
-    "Writes FILE.sig: the base64 Ed25519 signature over FILE's bytes. Publish it beside FILE on\n"
-    "the update server; launchers refuse an update whose signature does not hold.\n";
-
 bool ReadFile(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -23,18 +17,13 @@ bool ReadFile(const std::string& path, std::string& data) {
     return !in.bad();
 }
 
-int Run(const std::vector<std::string>& args) {
+struct Options {
     std::string keyPath, exePath;
-    for (size_t i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--key")
-            keyPath = args[i + 1];
-        else if (args[i] == "--exe")
-            exePath = args[i + 1];
-    }
-    if (args.size() != 4 || keyPath.empty() || exePath.empty()) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+};
+
+int Run(const Options& options) {
+    const std::string& keyPath = options.keyPath;
+    const std::string& exePath = options.exePath;
     std::string key, executable, signature;
     if (!ReadFile(keyPath, key)) {
         std::fprintf(stderr, "sign-update: cannot read %s\n", keyPath.c_str());
@@ -59,9 +48,22 @@ int Run(const std::vector<std::string>& args) {
     return kExitOk;
 }
 
+std::function<int()> Define(CLI::App& command) {
+    auto options = std::make_shared<Options>();
+    command.footer("Writes FILE.sig: the base64 Ed25519 signature over FILE's bytes. Publish it beside FILE\n"
+                   "on the update server; launchers refuse an update whose signature does not hold.");
+    command.add_option("--key", options->keyPath, "the private key written by keygen")
+        ->required()
+        ->type_name("NAME.key");
+    command.add_option("--exe", options->exePath, "the new launcher executable")
+        ->required()
+        ->type_name("FILE");
+    return [options] { return Run(*options); };
+}
+
 } // namespace
 
-LAUNCHER_TOOL_COMMAND(signUpdate, "sign-update", "sign a new launcher executable for the self-update", kUsage,
-                      Run);
+LAUNCHER_TOOL_COMMAND(signUpdate, "sign-update", "sign a new launcher executable for the self-update",
+                      Define);
 
 } // namespace tool

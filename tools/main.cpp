@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 
 namespace tool {
 
@@ -36,37 +37,41 @@ public:
     }
 };
 
-static void PrintOverview(FILE* out) {
-    std::fprintf(out, "usage: launcher-tool COMMAND [OPTIONS]\n\ncommands:\n");
-    for (const auto& command : tool::ToolCommands())
-        std::fprintf(out, "  %-16s %s\n", command.name, command.summary);
-    std::fprintf(out, "\n\"launcher-tool COMMAND --help\" shows a command's options.\n"
-                      "exit codes: 0 success, 1 failure or problems found, 2 usage error\n");
-}
-
 int main(int argc, char** argv) {
     StderrMessageBox messages;
     platform::SetMessageBox(&messages);
-    if (argc < 2) {
-        PrintOverview(stderr);
+
+    CLI::App app("The publisher's tools around the launcher.", "launcher-tool");
+    app.footer("\"launcher-tool COMMAND --help\" shows a command's options.\n"
+               "exit codes: 0 success, 1 failure or problems found, 2 usage error");
+    app.require_subcommand(1);
+    app.option_defaults()->always_capture_default();
+    std::vector<std::pair<CLI::App*, std::function<int()>>> commands;
+    for (const auto& command : tool::ToolCommands()) {
+        CLI::App* sub = app.add_subcommand(command.name, command.summary);
+        commands.emplace_back(sub, command.define(*sub));
+    }
+
+    // CLI11 would only say that a command is required.
+    auto named = [&](const auto& command) { return command.first->get_name() == argv[1]; };
+    if (argc >= 2 && argv[1][0] != '-' && std::none_of(commands.begin(), commands.end(), named)) {
+        std::cerr << "launcher-tool: unknown command \"" << argv[1] << "\"\n";
+        std::cerr << "Run with --help for more information.\n";
         return tool::kExitUsage;
     }
-    std::string name = argv[1];
-    if (name == "--help" || name == "-h" || name == "help") {
-        PrintOverview(stdout);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        // The help of the command given, or the overview.
+        std::cout << app.help();
         return tool::kExitOk;
+    } catch (const CLI::ParseError& error) {
+        std::cerr << "launcher-tool: " << error.what() << "\n";
+        std::cerr << "Run with --help for more information.\n";
+        return tool::kExitUsage;
     }
-    for (const auto& command : tool::ToolCommands()) {
-        if (name != command.name)
-            continue;
-        std::vector<std::string> args(argv + 2, argv + argc);
-        if (std::find(args.begin(), args.end(), "--help") != args.end()) {
-            std::fputs(command.usage, stdout);
-            return tool::kExitOk;
-        }
-        return command.run(args);
-    }
-    std::fprintf(stderr, "launcher-tool: unknown command \"%s\"\n\n", name.c_str());
-    PrintOverview(stderr);
+    for (const auto& [sub, run] : commands)
+        if (sub->parsed())
+            return run();
     return tool::kExitUsage;
 }

@@ -2,6 +2,7 @@
 
 #include "loading/DownloadKind.h"
 #include "loading/GameStartReply.h"
+#include "loading/StartData.h"
 #include "loading/TipFormat.h"
 #include "package/FileHelpers.h"
 #include "package/MemoryZipArchive.h"
@@ -61,9 +62,7 @@ void UpdateDlg::StartLoading() {
         return;
     }
     host_.SetBoundPort(port);
-    gameAddress_ += gameAddress_.find('?') != std::string::npos ? "&connectPort=" : "?connectPort=";
-    gameAddress_ += std::to_string(port);
-    gameAddress_ += "&clientversionz=2";
+    gameAddress_ = StartRequestAddress(gameAddress_, port);
     host_.RequestDownload(GameInfo, gameAddress_);
 }
 
@@ -134,10 +133,8 @@ void UpdateDlg::OnGameInfo(bool ok, const uint8_t* body, size_t length, const st
     host_.RequestDownload(AsyncNotice, asynUrl);
     host_.SetCdnAddress(cdnUrl);
     host_.SetGameParameters(flashVars);
-    std::string checkFile = cdnUrl;
-    if (checkFile.back() != '/')
-        checkFile += '/';
-    checkFile += host_.Settings().hashkey + "?" + std::to_string(static_cast<uint32_t>(norlib::NowMs()));
+    std::string checkFile = ContentBase(cdnUrl) + host_.Settings().hashkey + "?" +
+                            std::to_string(static_cast<uint32_t>(norlib::NowMs()));
     host_.RequestDownload(HashKey, checkFile);
 }
 

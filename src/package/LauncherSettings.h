@@ -1,7 +1,8 @@
 #pragma once
 // The settings record read from "config/cg.txt". Texts are UTF-8 and already cut to their
-// field's limit (the field size in bytes minus one, never inside a character); the limits are
-// given beside each field. The record is filled once at start-up and read-only afterwards.
+// field's limit (the field size in bytes minus one, never inside a character); keys and limits
+// are in SettingsKeys.h, and each field's initial value is its key's default. The record is
+// filled once at start-up and read-only afterwards.
 
 #include <array>
 #include <cstdint>
@@ -11,7 +12,7 @@
 namespace package {
 
 struct LinkEntry {
-    std::string url = "_blank"; // 255 bytes
+    std::string url = "_blank";
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t width = 0;
@@ -20,7 +21,7 @@ struct LinkEntry {
 };
 
 struct MenuEntry {
-    std::string title; // 31 bytes
+    std::string title;
     std::int32_t type = 0;
 };
 
@@ -39,9 +40,9 @@ struct GameButtonEntry {
     std::int32_t type = 0;
     std::int32_t image = 0; // 1-based number of a gamePics entry
     std::int32_t color = 0xFFFFFF;
-    std::string title; // 31 bytes
-    std::string url;   // 255 bytes
-    std::string tips;  // 31 bytes
+    std::string title;
+    std::string url;
+    std::string tips;
 };
 
 // The file types whose check value is their CRC-32 (the others: their length) when the settings
@@ -49,8 +50,8 @@ struct GameButtonEntry {
 inline constexpr char kDefaultSuffixList[] = "cbp,swf,zip,txt,dat";
 
 struct LauncherSettings {
-    std::string gameheader; // 63 bytes
-    std::string startPage;  // 255 characters, from the command line
+    std::string gameheader;
+    std::string startPage; // 255 characters, from the command line
     std::vector<LinkEntry> links;
     std::vector<GamePicEntry> gamePics;
     std::vector<GameButtonEntry> gameButtons;
@@ -58,39 +59,39 @@ struct LauncherSettings {
     std::int32_t logy = 0;
     std::int32_t titlex = 0;
     std::int32_t titley = 0;
-    std::string title;    // 127 bytes
-    std::string from;     // 63 bytes
-    std::string initname; // 63 bytes
-    std::string firstUrl; // 127 bytes
+    std::string title;
+    std::string from;
+    std::string initname;
+    std::string firstUrl;
     bool BoLihk = false;
     bool BoRegedit = false;
-    std::string notityTitle;      // 63 bytes
-    std::string notifyCloseTitle; // 63 bytes
-    std::string clearFlashTitle;  // 63 bytes
-    std::string clearFlashMsg;    // 127 bytes
-    std::string versionUrl;       // 127 bytes
-    std::string exeUrl;           // 127 bytes
+    std::string notityTitle;
+    std::string notifyCloseTitle;
+    std::string clearFlashTitle;
+    std::string clearFlashMsg;
+    std::string versionUrl;
+    std::string exeUrl;
     std::int32_t port = 80;
-    std::string server;                       // 63 bytes
-    std::string version;                      // 63 bytes
-    std::string closeMsg;                     // 63 bytes
-    std::string spid = "tovb_qel";            // 19 bytes
-    std::string hashkey = "hashkey.txt";      // 31 bytes
-    std::string hashdicttxt = "hashdict.txt"; // 31 bytes
-    std::string hashdictzip = "hashdict.zip"; // 31 bytes
-    std::string aesKey = "QzvTlemWbroPk.fu";  // 31 bytes kept; valid only with exactly 16
-    std::string swf = "GameLoader.dat";       // 31 bytes
-    std::string updateKey; // 63 bytes: the publisher's Ed25519 public key (base64) for updates
-    std::string ipEchoUrl; // 255 bytes: page that echoes the player's public address; empty: none
-    std::string suffix = kDefaultSuffixList;    // 47 bytes
-    std::uint32_t titleColor = 0xFFFFFF;        // 0x00BBGGRR
+    std::string server;
+    std::string version;
+    std::string closeMsg;
+    std::string spid = "tovb_qel";
+    std::string hashkey = "hashkey.txt";
+    std::string hashdicttxt = "hashdict.txt";
+    std::string hashdictzip = "hashdict.zip";
+    std::string aesKey = "QzvTlemWbroPk.fu"; // valid only with exactly 16 bytes
+    std::string swf = "GameLoader.dat";
+    std::string updateKey; // the publisher's Ed25519 public key (base64) for updates
+    std::string ipEchoUrl; // page that echoes the player's public address; empty: none
+    std::string suffix = kDefaultSuffixList;
+    std::uint32_t titleColor = 0xFFFFFF; // 0x00BBGGRR
     std::int32_t minGameWidth = 800;
     std::int32_t minGameHeight = 600;
     std::int32_t loginWidth = 800;
     std::int32_t loginHeight = 600;
     bool BoPlaySwf = false;
     std::int32_t connectPort = 0;
-    std::string logintexts; // 63 bytes
+    std::string logintexts;
     std::int32_t loginTextX = 0;
     std::int32_t loginTextY = 0;
     std::vector<MenuEntry> menus;

@@ -4,23 +4,12 @@
 
 #include "package/IniDocument.h"
 #include "package/LauncherSettings.h"
+#include "package/SettingsKeys.h"
 
 #include <string>
 #include <vector>
 
 namespace package {
-
-// Lists longer than this are cut: a count key far beyond any real skin would otherwise make
-// the loader allocate entries for millions of absent sections.
-constexpr int kMaxListEntries = 1024;
-
-// The count keys as written, before any cut; kept for the publisher's checks.
-struct SettingsCounts {
-    std::int32_t linkCount = 0;
-    std::int32_t menuCount = 0;
-    std::int32_t picCount = 0;
-    std::int32_t gameButtonCount = 0;
-};
 
 // Reads every key and record list of the document into settings. arguments are the process's
 // command-line arguments without the program name; exactly one that is not "/autorun" becomes

@@ -20,6 +20,8 @@ public:
     // The expected check value, nothing when the path is absent.
     std::optional<uint32_t> Find(const std::string& resourcePath) const;
     size_t size() const { return values_.size(); }
+    // Every path with its value, in path order (for the publisher's deployment check).
+    const std::map<std::string, uint32_t, std::less<>>& Entries() const { return values_; }
 
 private:
     std::map<std::string, uint32_t, std::less<>> values_;

@@ -1,0 +1,177 @@
+// launcher-tool inspect --online against serve-demo: a healthy deployment passes, and each way a
+// deployment goes out of step is reported on a line of its own.
+#include "support/ChildProcess.h"
+#include "support/TempDir.h"
+#include "support/TextFile.h"
+#include "support/ToolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::ReadText;
+using testing_support::RunTool;
+using testing_support::TempDir;
+using testing_support::WriteText;
+
+// A plain movie: "FWS", version 10, the file's length (little-endian), then a body.
+std::string PlainMovie() {
+    std::string body(40, '\x11');
+    std::string movie = "FWS\x0a";
+    const uint32_t length = static_cast<uint32_t>(8 + body.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        movie += static_cast<char>(length >> shift);
+    return movie + body;
+}
+
+class InspectOnlineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* source = std::getenv("LAUNCHER_SOURCE_DIR");
+        ASSERT_NE(source, nullptr);
+        fs::copy(fs::path(source) / "demo/package/config", dir / "config", fs::copy_options::recursive);
+        std::smatch key;
+        std::string settings = ReadText(dir / "config/cg.txt");
+        ASSERT_TRUE(std::regex_search(settings, key, std::regex("\naesKey=([^\r\n]*)")));
+        aesKey = key[1];
+
+        fs::create_directories(dir / "resources/img");
+        WriteText(dir / "resources/img/a.png", std::string(3000, 'p'));
+        WriteText(dir / "resources/text.txt", "hello from the content server\n");
+        WriteText(dir / "resources/table.dat", std::string(500, 'd'));
+        WriteText(dir / "movie.swf", PlainMovie());
+        Encrypt(aesKey, dir / "loader.dat");
+        BuildContent();
+
+        backend = std::make_unique<ChildProcess>(std::vector<std::string>{
+            BuiltProgram("launcher-tool"), "serve-demo", "--content", content.string()});
+        int port = backend->ReadPort();
+        ASSERT_GT(port, 0);
+        start = "http://127.0.0.1:" + std::to_string(port) + "/game/start";
+
+        // The demo package with its start address, behind a small executable.
+        settings = std::regex_replace(settings, std::regex("\nfirstUrl=[^\n]*"), "\nfirstUrl=" + start);
+        WriteText(dir / "config/cg.txt", settings);
+        auto packed = RunTool({"pack", "--exe", "/bin/true", "--config", (dir / "config").string(), "--out",
+                               packaged.string()});
+        ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    }
+
+    void Encrypt(const std::string& key, const fs::path& out) {
+        auto encrypted = RunTool(
+            {"encrypt-frame", "--key", key, "--in", (dir / "movie.swf").string(), "--out", out.string()});
+        ASSERT_EQ(encrypted.exitCode, 0) << encrypted.err;
+    }
+
+    void BuildContent() {
+        fs::remove_all(content);
+        auto built = RunTool({"build-content", "--resources", (dir / "resources").string(), "--loader",
+                              (dir / "loader.dat").string(), "--out", content.string()});
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+    }
+
+    // The problem lines of the report: the indented lines under "problems (N):".
+    std::vector<std::string> Problems(const std::string& report) {
+        std::vector<std::string> lines;
+        size_t header = report.find("problems (");
+        if (header == std::string::npos)
+            return lines;
+        std::istringstream rest(report.substr(report.find('\n', header) + 1));
+        for (std::string line; std::getline(rest, line);)
+            if (line.rfind("  ", 0) == 0)
+                lines.push_back(line.substr(2));
+        return lines;
+    }
+
+    TempDir dir;
+    fs::path content = dir / "content";
+    fs::path packaged = dir / "packaged";
+    std::string aesKey, start;
+    std::unique_ptr<ChildProcess> backend;
+};
+
+TEST_F(InspectOnlineTest, HealthyDeploymentHasNoProblem) {
+    auto report = RunTool({"inspect", packaged.string(), "--online", "--resources", "10"});
+    EXPECT_EQ(report.exitCode, 0) << report.out << report.err;
+    EXPECT_NE(report.out.find("no problems found"), std::string::npos) << report.out;
+}
+
+TEST_F(InspectOnlineTest, LoaderUnderAnotherKeyIsReported) {
+    Encrypt("AnotherKey-16byt", dir / "loader.dat");
+    BuildContent(); // the check file follows the new loader: only the key is wrong
+    auto report = RunTool({"inspect", packaged.string(), "--online"});
+    EXPECT_EQ(report.exitCode, 1);
+    auto problems = Problems(report.out);
+    ASSERT_EQ(problems.size(), 1u) << report.out;
+    EXPECT_EQ(problems[0],
+              "loader: " + start.substr(0, start.find("/game/")) +
+                  "/cdn/GameLoader.dat does not decrypt with the package's aesKey to a SWF movie");
+}
+
+TEST_F(InspectOnlineTest, CheckFileOutOfStepIsReported) {
+    // The dictionary's value is one higher than the served dictionary's; the loader's is right.
+    std::string check = ReadText(content / "hashkey.txt");
+    std::smatch values;
+    ASSERT_TRUE(std::regex_match(check, values, std::regex("(\\d+) (\\d+)\n")));
+    const std::string stale = std::to_string(std::stoull(values[2]) + 1);
+    WriteText(content / "hashkey.txt", std::string(values[1]) + " " + stale + "\n");
+    auto report = RunTool({"inspect", packaged.string(), "--online"});
+    EXPECT_EQ(report.exitCode, 1);
+    auto problems = Problems(report.out);
+    ASSERT_EQ(problems.size(), 1u) << report.out;
+    EXPECT_EQ(problems[0], "check file: the dictionary's value is " + stale +
+                               ", the served dictionary's is " + std::string(values[2]) +
+                               " (players download it at every start)");
+}
+
+TEST_F(InspectOnlineTest, DamagedResourceIsReportedOnlyWhenChecked) {
+    // Same length, other bytes: the CRC-32 of a listed type tells them apart.
+    WriteText(content / "text.txt", "HELLO FROM THE CONTENT SERVER\n");
+    auto unchecked = RunTool({"inspect", packaged.string(), "--online"});
+    EXPECT_EQ(unchecked.exitCode, 0) << unchecked.out;
+
+    auto report = RunTool({"inspect", packaged.string(), "--online", "--resources", "3"});
+    EXPECT_EQ(report.exitCode, 1);
+    auto problems = Problems(report.out);
+    ASSERT_EQ(problems.size(), 1u) << report.out;
+    EXPECT_EQ(problems[0].rfind("resource text.txt: the served file's check value is ", 0), 0u)
+        << problems[0];
+
+    fs::remove(content / "img/a.png");
+    report = RunTool({"inspect", packaged.string(), "--online", "--resources", "3"});
+    problems = Problems(report.out);
+    ASSERT_EQ(problems.size(), 2u) << report.out;
+    EXPECT_EQ(problems[0], "resource img/a.png: " + start.substr(0, start.find("/game/")) +
+                               "/cdn/img/a.png cannot be fetched");
+}
+
+TEST_F(InspectOnlineTest, StartAddressFromTheCommandLine) {
+    // A package without firstUrl needs --start.
+    std::string settings =
+        std::regex_replace(ReadText(dir / "config/cg.txt"), std::regex("\nfirstUrl=[^\n]*"), "\nfirstUrl=");
+    WriteText(dir / "config/cg.txt", settings);
+    ASSERT_EQ(RunTool({"pack", "--exe", "/bin/true", "--config", (dir / "config").string(), "--out",
+                       packaged.string()})
+                  .exitCode,
+              0);
+    auto missing = RunTool({"inspect", packaged.string(), "--online"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.err.find("--start"), std::string::npos) << missing.err;
+    auto report = RunTool({"inspect", packaged.string(), "--online", "--start", start});
+    EXPECT_EQ(report.exitCode, 0) << report.out;
+
+    auto wrong = RunTool({"inspect", packaged.string(), "--online", "--start", start + "/nowhere"});
+    EXPECT_EQ(wrong.exitCode, 1);
+    auto problems = Problems(wrong.out);
+    ASSERT_EQ(problems.size(), 1u) << wrong.out;
+    EXPECT_EQ(problems[0].rfind("start data: " + start + "/nowhere?connectPort=", 0), 0u) << problems[0];
+}
+
+} // namespace

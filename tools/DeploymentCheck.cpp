@@ -1,0 +1,195 @@
+#include "DeploymentCheck.h"
+
+#include "game/GameFrameCipher.h"
+#include "loading/GameStartReply.h"
+#include "loading/StartData.h"
+#include "package/MemoryZipArchive.h"
+#include "platform/HttpGetText.h"
+#include "service/CHashDict.h"
+#include "service/CheckValue.h"
+
+#include <climits>
+#include <cstdint>
+
+namespace tool {
+
+namespace {
+
+constexpr size_t kMaxReplyBytes = 1 << 20;
+// Files as large as the launcher accepts from an archive; a longer body is cut here and then
+// fails its check value.
+constexpr size_t kMaxFileBytes = package::MemoryZipArchive::kMaxItemSize;
+
+const std::uint8_t* Bytes(const std::string& data) {
+    return reinterpret_cast<const std::uint8_t*>(data.data());
+}
+
+uint32_t CheckValueOf(const std::string& name, const std::string& data) {
+    // An empty buffer would make the check value read the file of that name instead.
+    return data.empty() ? 0 : ComputeCheckValue(name, data.data(), data.size(), false);
+}
+
+// A movie header: "FWS" (plain), "CWS" (zlib) or "ZWS" (LZMA), a version, and the length of the
+// whole movie once unpacked, which a plain movie's size must match.
+bool IsSwfMovie(const std::vector<std::uint8_t>& m) {
+    if (m.size() < 8 || m[3] == 0)
+        return false;
+    const std::string signature(m.begin(), m.begin() + 3);
+    const std::uint32_t length = m[4] | m[5] << 8 | m[6] << 16 | static_cast<std::uint32_t>(m[7]) << 24;
+    if (length < 8)
+        return false;
+    if (signature == "FWS")
+        return length == m.size();
+    if (signature == "CWS") // a zlib stream follows: deflate, header check bits
+        return m.size() > 10 && (m[8] & 0x0F) == 8 && ((m[8] << 8) | m[9]) % 31 == 0;
+    if (signature == "ZWS")
+        return m.size() > 17;
+    return false;
+}
+
+class Check {
+public:
+    Check(const package::LauncherSettings& settings, const DeploymentCheckOptions& options)
+        : settings_(settings), options_(options) {}
+
+    std::vector<std::string> Run() {
+        SetCheckValueSuffixList(settings_.suffix);
+        loading::GameStartReply reply;
+        if (!FetchStartData(reply))
+            return problems_;
+        const std::string base = loading::ContentBase(reply.cdnUrl);
+
+        std::string checkText;
+        std::uint32_t loaderValue = 0, dictionaryValue = 0;
+        bool haveCheck = Fetch("check file", base + settings_.hashkey, kMaxReplyBytes, checkText);
+        if (haveCheck && !loading::ParseCheckFile(checkText, loaderValue, dictionaryValue)) {
+            Problem("check file: " + base + settings_.hashkey +
+                    " does not hold two numbers (the loading waits for ever)");
+            haveCheck = false;
+        }
+
+        std::vector<std::uint8_t> dictionary;
+        bool haveDictionary = FetchDictionary(base, dictionary);
+        if (haveDictionary) {
+            std::string dictionaryText(dictionary.begin(), dictionary.end());
+            if (haveCheck && CheckValueOf(settings_.hashdicttxt, dictionaryText) != dictionaryValue)
+                Problem("check file: the dictionary's value is " + std::to_string(dictionaryValue) +
+                        ", the served dictionary's is " +
+                        std::to_string(CheckValueOf(settings_.hashdicttxt, dictionaryText)) +
+                        " (players download it at every start)");
+            CompareWithPlainDictionary(base, dictionaryText);
+        }
+
+        std::string loader;
+        if (Fetch("loader", base + settings_.swf, kMaxFileBytes, loader)) {
+            if (haveCheck && CheckValueOf(settings_.swf, loader) != loaderValue)
+                Problem("check file: the loader's value is " + std::to_string(loaderValue) +
+                        ", the served loader's is " + std::to_string(CheckValueOf(settings_.swf, loader)) +
+                        " (players download it at every start)");
+            CheckLoaderDecrypts(base + settings_.swf, loader);
+        }
+
+        if (haveDictionary && options_.resources > 0)
+            CheckResources(base, dictionary);
+        return problems_;
+    }
+
+private:
+    void Problem(std::string text) { problems_.push_back(std::move(text)); }
+
+    bool Fetch(const std::string& what, const std::string& url, size_t maxBytes, std::string& body) {
+        if (platform::HttpGetText(url, options_.timeoutMs, maxBytes, body))
+            return true;
+        Problem(what + ": " + url + " cannot be fetched");
+        return false;
+    }
+
+    bool FetchStartData(loading::GameStartReply& reply) {
+        const std::string address =
+            loading::StartRequestAddress(options_.startAddress, settings_.connectPort);
+        std::string body;
+        if (!Fetch("start data", address, kMaxReplyBytes, body))
+            return false;
+        if (!loading::ParseGameStartReply(Bytes(body), body.size(), reply)) {
+            Problem("start data: the reply of " + address +
+                    " is no XML document with a \"root\" element (the loading retries for ever)");
+            return false;
+        }
+        if (reply.flashVars.empty() || reply.cdnUrl.empty() || reply.asynUrl.empty()) {
+            Problem("start data: the reply of " + address +
+                    " lacks flashVars, cdnUrl or asynUrl (the loading stops with \"xml param error\")");
+            return false;
+        }
+        return true;
+    }
+
+    // The dictionary as the loading window installs it: the item of the served archive.
+    bool FetchDictionary(const std::string& base, std::vector<std::uint8_t>& dictionary) {
+        const std::string url = base + settings_.hashdictzip;
+        std::string archiveBytes;
+        if (!Fetch("dictionary archive", url, kMaxFileBytes, archiveBytes))
+            return false;
+        package::MemoryZipArchive archive;
+        if (!archive.Open(Bytes(archiveBytes), archiveBytes.size())) {
+            Problem("dictionary archive: " + url +
+                    " is no ZIP archive (the loading stops with \"hashdict OpenZip fail\")");
+            return false;
+        }
+        if (!archive.ReadItem(settings_.hashdicttxt, dictionary, true) || dictionary.empty()) {
+            Problem("dictionary archive: " + url + " holds no item " + settings_.hashdicttxt +
+                    " (the loading stops with \"hashdict not found\")");
+            return false;
+        }
+        return true;
+    }
+
+    // The plain dictionary beside the archive is optional; when it is served it must agree.
+    void CompareWithPlainDictionary(const std::string& base, const std::string& dictionary) {
+        std::string plain;
+        if (platform::HttpGetText(base + settings_.hashdicttxt, options_.timeoutMs, kMaxFileBytes, plain) &&
+            plain != dictionary)
+            Problem("dictionary: " + base + settings_.hashdicttxt + " differs from the item in " +
+                    settings_.hashdictzip);
+    }
+
+    void CheckLoaderDecrypts(const std::string& url, const std::string& loader) {
+        if (settings_.aesKey.size() != 16 || loader.size() > INT_MAX)
+            return; // the package report names a bad key already
+        std::vector<std::uint8_t> movie(loader.size());
+        const int length = static_cast<int>(loader.size());
+        if (game::DecryptGameFrame(Bytes(loader), length, settings_.aesKey.c_str(), movie.data()) != length ||
+            !IsSwfMovie(movie))
+            Problem("loader: " + url + " does not decrypt with the package's aesKey to a SWF movie");
+    }
+
+    void CheckResources(const std::string& base, const std::vector<std::uint8_t>& dictionaryBytes) {
+        CHashDict dictionary;
+        dictionary.Parse(dictionaryBytes.data(), dictionaryBytes.size());
+        int checked = 0;
+        for (const auto& [path, expected] : dictionary.Entries()) {
+            if (checked++ == options_.resources)
+                break;
+            std::string body;
+            if (!Fetch("resource " + path, base + path, kMaxFileBytes, body))
+                continue;
+            const std::uint32_t actual = CheckValueOf(path, body);
+            if (actual != expected)
+                Problem("resource " + path + ": the served file's check value is " + std::to_string(actual) +
+                        ", the dictionary's " + std::to_string(expected) +
+                        " (players fetch it at every request)");
+        }
+    }
+
+    const package::LauncherSettings& settings_;
+    const DeploymentCheckOptions& options_;
+    std::vector<std::string> problems_;
+};
+
+} // namespace
+
+std::vector<std::string> CheckDeployment(const package::LauncherSettings& settings,
+                                         const DeploymentCheckOptions& options) {
+    return Check(settings, options).Run();
+}
+
+} // namespace tool
