@@ -72,6 +72,17 @@ long TraceEnabled() {
     return enabled ? 1L : 0L;
 }
 
+// libcurl trusts its built-in certificate store only; the standard variables name another
+// bundle (a company's or a test's CA), as curl's own tool honours them. Verification stays on.
+const char* TrustedCertificates() {
+    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
+        const char* file = std::getenv(name);
+        if (file != nullptr && *file != '\0')
+            return file;
+    }
+    return nullptr;
+}
+
 bool AppendHeaders(curl_slist** list, const std::vector<std::string>& lines) {
     for (const auto& line : lines) {
         curl_slist* grown = curl_slist_append(*list, line.c_str());
@@ -142,6 +153,8 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
     curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 259200L); // three days
     // Resources run to megabytes: fewer, larger reads (curl's own tool uses the same size).
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 102400L);
+    if (const char* certificates = TrustedCertificates())
+        curl_easy_setopt(handle, CURLOPT_CAINFO, certificates);
     return true;
 }
 

@@ -1,0 +1,117 @@
+#pragma once
+// The loading window without its pictures, for tests of the loading flow through the real
+// application core: its logic driven by a fast tick, a recording view, and a window factory whose
+// game window runs a test's code while the resource service serves.
+
+#include "app/LauncherApp.h"
+#include "loading/UpdateDlg.h"
+#include "skin/CProgressModel.h"
+
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace testing_support {
+
+struct RecordingLoadingView : loading::IUpdateDlgView {
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+    std::vector<int> barPositions; // after every change
+    CProgressModel bar;
+    bool timerStopped = false, closed = false, cancelled = false;
+
+    RecordingLoadingView() {
+        bar.SetRange(0, 1000);
+        bar.SetStep(250);
+    }
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    void SetBarPos(int position) override { barPositions.push_back(bar.SetPos(position)); }
+    void StepBar() override { barPositions.push_back(bar.StepBar()); }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void Redraw() override {}
+    void StopTimer() override { timerStopped = true; }
+    void Close() override { closed = true; }
+    void Cancel() override { cancelled = true; }
+};
+
+// What the loading window left behind: the application deletes the window at its exit.
+struct LoadingOutcome {
+    RecordingLoadingView view;
+    std::string gameAddress;
+    bool loaderReady = false, dictionaryReady = false;
+};
+
+// The loading window without its pictures: the logic driven by a fast tick.
+struct TestLoadingWindow : app::ILoadingWindow {
+    RecordingLoadingView view;
+    loading::UpdateDlg dlg;
+    std::function<bool(TestLoadingWindow&)> onTick; // false: stop waiting
+    int ticks = 0;
+    LoadingOutcome& outcome;
+
+    TestLoadingWindow(app::LauncherApp& app, LoadingOutcome& out) : dlg(app, view), outcome(out) {}
+    void SetGameAddress(const std::string& address) override { dlg.SetGameAddress(address); }
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
+                    const std::string& address) override {
+        dlg.OnDownload(kind, success, body, length, address);
+    }
+    int RunModal() override {
+        dlg.Start();
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!view.closed && !view.cancelled && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ++ticks;
+            dlg.OnTimer();
+            if (onTick && !onTick(*this))
+                break;
+        }
+        dlg.OnDestroy();
+        outcome = LoadingOutcome{view, dlg.GameAddress(), dlg.LoaderReady(), dlg.DictionaryReady()};
+        return view.closed ? 1 : 2;
+    }
+};
+
+struct Windows : app::IWindowFactory {
+    LoadingOutcome loading;
+    std::function<bool(TestLoadingWindow&)> onTick;
+    bool gameWindowRan = false;
+
+    // Runs while the game window would be open: the resource service is serving by then.
+    std::function<void(app::LauncherApp&)> onGameWindow;
+
+    struct GameWindow : app::IModalWindow {
+        bool& ran;
+        std::function<void()> run;
+        GameWindow(bool& r, std::function<void()> f = {}) : ran(r), run(std::move(f)) {}
+        int RunModal() override {
+            ran = true;
+            if (run)
+                run();
+            return 0;
+        }
+    };
+    std::unique_ptr<app::ILoadingWindow> CreateLoadingWindow(app::LauncherApp& app) override {
+        auto window = std::make_unique<TestLoadingWindow>(app, loading);
+        window->onTick = onTick;
+        return window;
+    }
+    std::unique_ptr<app::IModalWindow> CreateGameWindow(app::LauncherApp& app) override {
+        if (!onGameWindow)
+            return std::make_unique<GameWindow>(gameWindowRan);
+        return std::make_unique<GameWindow>(gameWindowRan, [this, &app] { onGameWindow(app); });
+    }
+    std::unique_ptr<app::IModalWindow> CreateLauncherWindow(app::LauncherApp&,
+                                                            const std::vector<uint8_t>&) override {
+        ADD_FAILURE() << "no launcher window on the direct start";
+        return std::make_unique<GameWindow>(gameWindowRan);
+    }
+    std::unique_ptr<app::IModalWindow> CreateFlashLauncherWindow(app::LauncherApp& app) override {
+        return CreateLauncherWindow(app, {});
+    }
+};
+
+} // namespace testing_support
