@@ -1,6 +1,7 @@
 #include "DeploymentCheck.h"
 
 #include "game/GameFrameCipher.h"
+#include "loading/CSelfUpdate.h"
 #include "loading/GameStartReply.h"
 #include "loading/StartData.h"
 #include "package/MemoryZipArchive.h"
@@ -54,6 +55,7 @@ public:
 
     std::vector<std::string> Run() {
         SetCheckValueSuffixList(settings_.suffix);
+        CheckUpdateServer();
         loading::GameStartReply reply;
         if (!FetchStartData(reply))
             return problems_;
@@ -102,6 +104,18 @@ private:
             return true;
         Problem(what + ": " + url + " cannot be fetched");
         return false;
+    }
+
+    // The self-update asks the update server for its version file at every start and fails
+    // silently: a publisher hears of a wrong server or path only here.
+    void CheckUpdateServer() {
+        if (settings_.server.empty() || settings_.versionUrl.empty())
+            return;
+        std::string version;
+        const std::string address =
+            loading::UpdateServerAddress(settings_.server, settings_.port, settings_.versionUrl);
+        if (!platform::HttpGetText(address, options_.timeoutMs, kMaxReplyBytes, version))
+            Problem("update server: " + address + " cannot be fetched (players never hear of a new version)");
     }
 
     bool FetchStartData(loading::GameStartReply& reply) {

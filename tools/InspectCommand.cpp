@@ -220,6 +220,7 @@ std::function<int()> DefineInspect(CLI::App& command) {
                    "content server, and reports check values out of step, an archive that differs from\n"
                    "the plain dictionary, and a loader that does not decrypt with aesKey to a SWF\n"
                    "movie; --resources N also fetches the first N dictionary entries and checks them.\n"
+                   "The update server's version file (server, port, versionUrl) must be reachable.\n"
                    "exit codes: 0 no problems, 1 problems found, 2 usage error");
     command.add_option("PACKAGED", options->path, "the packaged launcher")->required();
     command.add_flag("--json", options->json, "print the report as one JSON object");

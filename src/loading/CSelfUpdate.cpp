@@ -34,11 +34,15 @@ CSelfUpdate::CSelfUpdate(std::string server, int port, std::string versionUrl, S
     : server_(std::move(server)), port_(port), versionUrl_(std::move(versionUrl)),
       settings_(std::move(settings)), host_(host) {}
 
-std::string CSelfUpdate::UpdateAddress(const std::string& path) const {
-    if (server_.empty())
+std::string UpdateServerAddress(const std::string& server, int port, const std::string& path) {
+    if (server.empty())
         return std::string();
-    std::string address = strncasecmp(server_.c_str(), "http://", 7) == 0 ? server_ : "http://" + server_;
-    return address + ":" + std::to_string(port_) + path;
+    std::string address = strncasecmp(server.c_str(), "http://", 7) == 0 ? server : "http://" + server;
+    return address + ":" + std::to_string(port) + path;
+}
+
+std::string CSelfUpdate::UpdateAddress(const std::string& path) const {
+    return UpdateServerAddress(server_, port_, path);
 }
 
 void CSelfUpdate::ParseVersion(const char* text, size_t length, int& major, int& minor) {

@@ -26,6 +26,10 @@ struct SelfUpdateSettings {
     std::string updateKey; // publisher's Ed25519 public key, base64
 };
 
+// "http://" + server (unless it already starts so, in any case) + ":" + port + path; empty when
+// there is no server.
+std::string UpdateServerAddress(const std::string& server, int port, const std::string& path);
+
 class CSelfUpdate {
 public:
     CSelfUpdate(std::string server, int port, std::string versionUrl, SelfUpdateSettings settings,
@@ -34,8 +38,7 @@ public:
     void StartVersionCheck();
     void OnDownload(int kind, bool success, const uint8_t* body, size_t length);
 
-    // "http://" + server (unless it already starts so, in any case) + ":" + port + path;
-    // empty when there is no server.
+    // UpdateServerAddress of the settings' server and port.
     std::string UpdateAddress(const std::string& path) const;
 
     // First two dot-separated components, each a leading decimal integer; missing ones are 0.

@@ -50,14 +50,18 @@ protected:
         Encrypt(aesKey, dir / "loader.dat");
         BuildContent();
 
-        backend = std::make_unique<ChildProcess>(std::vector<std::string>{
-            BuiltProgram("launcher-tool"), "serve-demo", "--content", content.string()});
+        fs::create_directories(dir / "update");
+        WriteText(dir / "update/version.txt", "1.0\n");
+        backend = std::make_unique<ChildProcess>(
+            std::vector<std::string>{BuiltProgram("launcher-tool"), "serve-demo", "--content",
+                                     content.string(), "--update", (dir / "update").string()});
         int port = backend->ReadPort();
         ASSERT_GT(port, 0);
         start = "http://127.0.0.1:" + std::to_string(port) + "/game/start";
 
         // The demo package with its start address, behind a small executable.
         settings = std::regex_replace(settings, std::regex("\nfirstUrl=[^\n]*"), "\nfirstUrl=" + start);
+        settings = std::regex_replace(settings, std::regex("@DEMO_PORT@"), std::to_string(port));
         WriteText(dir / "config/cg.txt", settings);
         auto packed = RunTool({"pack", "--exe", "/bin/true", "--config", (dir / "config").string(), "--out",
                                packaged.string()});
@@ -150,6 +154,16 @@ TEST_F(InspectOnlineTest, DamagedResourceIsReportedOnlyWhenChecked) {
     ASSERT_EQ(problems.size(), 2u) << report.out;
     EXPECT_EQ(problems[0], "resource img/a.png: " + start.substr(0, start.find("/game/")) +
                                "/cdn/img/a.png cannot be fetched");
+}
+
+TEST_F(InspectOnlineTest, MissingVersionFileIsReported) {
+    fs::remove(dir / "update/version.txt");
+    auto report = RunTool({"inspect", packaged.string(), "--online"});
+    EXPECT_EQ(report.exitCode, 1);
+    auto problems = Problems(report.out);
+    ASSERT_EQ(problems.size(), 1u) << report.out;
+    EXPECT_EQ(problems[0], "update server: " + start.substr(0, start.find("/game/")) +
+                               "/update/version.txt cannot be fetched (players never hear of a new version)");
 }
 
 TEST_F(InspectOnlineTest, StartAddressFromTheCommandLine) {
