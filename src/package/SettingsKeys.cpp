@@ -37,7 +37,7 @@ const SettingsKey<S> kGlobalKeys[] = {
     {"BoPlaySwf", &S::BoPlaySwf},
     {"swf", &S::swf, 32},
     {"aesKey", &S::aesKey, 32, true},
-    {"updateKey", &S::updateKey, 64}, // the publisher's Ed25519 public key (base64)
+    {"updateKey", &S::updateKey, 64},
     {"ipEchoUrl", &S::ipEchoUrl, 256},
     {"port", &S::port},
     {"logintexts", &S::logintexts, 64},
