@@ -1,5 +1,7 @@
 #include "platform/HttpGetText.h"
 
+#include "platform/TrustedCertificates.h"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -46,6 +48,8 @@ bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::s
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    if (const char* certificates = TrustedCertificateFile())
+        curl_easy_setopt(h, CURLOPT_CAINFO, certificates);
     const CURLcode result = curl_easy_perform(h);
     return result == CURLE_OK || (result == CURLE_WRITE_ERROR && sink.full);
 }

@@ -5,6 +5,8 @@
 
 #include "service/support/Log.h"
 
+#include "platform/TrustedCertificates.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -70,17 +72,6 @@ long TraceEnabled() {
         return value != nullptr && *value != '\0';
     }();
     return enabled ? 1L : 0L;
-}
-
-// libcurl trusts its built-in certificate store only; the standard variables name another
-// bundle (a company's or a test's CA), as curl's own tool honours them. Verification stays on.
-const char* TrustedCertificates() {
-    for (const char* name : {"CURL_CA_BUNDLE", "SSL_CERT_FILE"}) {
-        const char* file = std::getenv(name);
-        if (file != nullptr && *file != '\0')
-            return file;
-    }
-    return nullptr;
 }
 
 bool AppendHeaders(curl_slist** list, const std::vector<std::string>& lines) {
@@ -153,7 +144,7 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
     curl_easy_setopt(handle, CURLOPT_DNS_CACHE_TIMEOUT, 259200L); // three days
     // Resources run to megabytes: fewer, larger reads (curl's own tool uses the same size).
     curl_easy_setopt(handle, CURLOPT_BUFFERSIZE, 102400L);
-    if (const char* certificates = TrustedCertificates())
+    if (const char* certificates = platform::TrustedCertificateFile())
         curl_easy_setopt(handle, CURLOPT_CAINFO, certificates);
     return true;
 }

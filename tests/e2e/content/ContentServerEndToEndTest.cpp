@@ -4,6 +4,7 @@
 // base to the tree's real place, and a file nginx unpacks on the fly (chunked). Once over HTTP,
 // once over HTTPS with a certificate of a test CA made with the openssl CLI and trusted through
 // SSL_CERT_FILE / CURL_CA_BUNDLE.
+#include "platform/HttpGetText.h"
 #include "service/CFileService.h"
 #include "support/ChildProcess.h"
 #include "support/FreePort.h"
@@ -301,6 +302,19 @@ TEST_P(ContentServerEndToEndTest, ServerCompressesAndChunksWhenItChooses) {
     EXPECT_EQ(headers("/content/text/story.txt", false).find("Content-Encoding"), std::string::npos);
     EXPECT_NE(headers("/content/data/table.dat", false).find("Transfer-Encoding: chunked"),
               std::string::npos);
+}
+
+// The one-shot fetches (the deployment check, the public address) trust the same bundle as
+// the resource service: over HTTPS they reach nginx only through the test CA.
+TEST_P(ContentServerEndToEndTest, OneShotFetchTrustsTheNamedBundle) {
+    std::string body;
+    ASSERT_TRUE(platform::HttpGetText(Base() + "/content/text/story.txt", 20000, 1 << 20, body));
+    EXPECT_EQ(body, Resources().at("text/story.txt"));
+    if (scheme == "https") {
+        unsetenv("SSL_CERT_FILE");
+        unsetenv("CURL_CA_BUNDLE");
+        EXPECT_FALSE(platform::HttpGetText(Base() + "/content/text/story.txt", 20000, 1 << 20, body));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ContentServerEndToEndTest, ::testing::Values("http", "https"),
