@@ -13,6 +13,10 @@
 void CResourceResolver::SetServer(CSessionServer* server) {
     std::lock_guard<std::mutex> guard(mutex_);
     server_ = server;
+    // The connections waiting are gone with the old server; a fetch of theirs that completes
+    // later finds no entry and answers no one.
+    inFlight_.clear();
+    joined_ = 0;
 }
 
 void CResourceResolver::SetDictionary(std::shared_ptr<const CHashDict> dictionary) {
@@ -103,12 +107,41 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
     }
     packet->Reset(); // an empty packet goes back to the pool
     client.Queue(packet);
+    const std::string key = FetchKey(address, cacheFile);
+    if (JoinFetch(client, key, address, echoA, echoB, echoC, tag))
+        return;
     norlib::Log(norlib::LogLevelInfo, "gets file %s,tick=%u", path.c_str(),
                 static_cast<unsigned>(norlib::NowMs()));
     // A listed body that does not match the dictionary would be fetched again on every request:
     // it is answered, but not stored.
     std::optional<uint32_t> expectedCrc = IsListedType(path) ? expected : std::nullopt;
     FetchResource(address, root, below, expectedCrc, client.Id(), tag, echoA, echoB, echoC);
+}
+
+std::string CResourceResolver::FetchKey(const std::string& address, const std::string& cacheFile) {
+    // Neither holds a NUL byte.
+    return address + '\0' + cacheFile;
+}
+
+bool CResourceResolver::JoinFetch(CSessionClient& client, const std::string& key, const std::string& address,
+                                  uint32_t echoA, uint32_t echoB, uint32_t echoC, const std::string& tag) {
+    std::unique_lock<std::mutex> guard(mutex_);
+    auto fetch = inFlight_.find(key);
+    if (fetch == inFlight_.end())
+        return false;
+    if (fetch->second.joiners.size() >= kMaxJoinersPerFetch || joined_ >= kMaxJoinersInAll) {
+        guard.unlock();
+        client.SendFailedReply(echoA, echoB, echoC, tag, 0, address);
+        return true;
+    }
+    fetch->second.joiners.push_back({client.Id(), echoA, echoB, echoC, tag, {}});
+    ++joined_;
+    return true;
+}
+
+size_t CResourceResolver::JoinedRequests() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return joined_;
 }
 
 void CResourceResolver::FetchResource(const std::string& address, const std::string& cacheFolder,
@@ -128,6 +161,11 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
     request->tagC = static_cast<int>(echoC);
     request->callbackOwner = this;
     request->callback = static_cast<CurlHttpCallback>(&CResourceResolver::OnFetchCompleted);
+    {
+        // Registered before the request is queued: its completion may be dispatched at once.
+        std::lock_guard<std::mutex> guard(mutex_);
+        inFlight_[FetchKey(address, request->localPath)].request = request;
+    }
     // Only web addresses are fetched; the movie hears of any other as a failure.
     CCurlHttpClient* client = session::IsWebAddress(address) ? CCurlHttpClient::Instance() : nullptr;
     if (client != nullptr)
@@ -141,21 +179,43 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
 void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
     const CCurlHttpRequest& request = *response->request;
     std::lock_guard<std::mutex> guard(mutex_);
-    CSessionClient* client = server_ ? server_->FindClientById(request.tagKind) : nullptr;
-    if (client == nullptr)
+    std::vector<WaitingCommand> askers{{request.tagKind,
+                                        static_cast<uint32_t>(request.tagA),
+                                        static_cast<uint32_t>(request.tagB),
+                                        static_cast<uint32_t>(request.tagC),
+                                        request.tagText,
+                                        {}}};
+    // Only the fetch that registered itself takes the joiners (one from before a restart of the
+    // service does not).
+    if (auto fetch = inFlight_.find(FetchKey(request.url, request.localPath));
+        fetch != inFlight_.end() && fetch->second.request == &request) {
+        std::vector<WaitingCommand>& joiners = fetch->second.joiners;
+        joined_ -= joiners.size();
+        askers.insert(askers.end(), std::make_move_iterator(joiners.begin()),
+                      std::make_move_iterator(joiners.end()));
+        inFlight_.erase(fetch);
+    }
+    if (server_ == nullptr)
         return;
-    norlib::Log(norlib::LogLevelInfo, "get file from remote %s,tick=%u,usetime=%d", request.localPath.c_str(),
-                static_cast<unsigned>(norlib::NowMs()), 0);
-    auto echoA = static_cast<uint32_t>(request.tagA);
-    auto echoB = static_cast<uint32_t>(request.tagB);
-    auto echoC = static_cast<uint32_t>(request.tagC);
     auto size = static_cast<uint32_t>(response->body.size());
-    if (response->success) {
-        // The reply sends the body from where it is, while the file writer stores it.
-        std::shared_ptr<const std::vector<char>> body = response->ShareBody();
-        client->SendFileReply(echoA, echoB, echoC, request.tagText, body, body->data(), size);
-    } else
-        client->SendFailedReply(echoA, echoB, echoC, request.tagText, size, request.url);
+    // The replies send the body from where it is, while the file writer stores it.
+    std::shared_ptr<const std::vector<char>> body = response->success ? response->ShareBody() : nullptr;
+    bool logged = false;
+    for (const WaitingCommand& asker : askers) {
+        // A connection that closed meanwhile has no one to answer.
+        CSessionClient* client = server_->FindClientById(asker.id);
+        if (client == nullptr)
+            continue;
+        if (!logged) {
+            norlib::Log(norlib::LogLevelInfo, "get file from remote %s,tick=%u,usetime=%d",
+                        request.localPath.c_str(), static_cast<unsigned>(norlib::NowMs()), 0);
+            logged = true;
+        }
+        if (body != nullptr)
+            client->SendFileReply(asker.echoA, asker.echoB, asker.echoC, asker.tag, body, body->data(), size);
+        else
+            client->SendFailedReply(asker.echoA, asker.echoB, asker.echoC, asker.tag, size, request.url);
+    }
 }
 
 void CResourceResolver::WakeServer(void* resolver) {

@@ -8,10 +8,13 @@
 #include "service/support/CCObject.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
+class CCurlHttpRequest;
 class CCurlHttpResponse;
 class CSessionServer;
 
@@ -32,6 +35,11 @@ public:
     // many, further ones fail): nothing is resolved against an empty folder.
     static constexpr size_t kMaxWaitingCommands = 1024;
 
+    // Requests for a resource whose fetch is in flight join it and are answered from it: at most
+    // this many per fetch and in all (further ones fail), so a looping client cannot hold memory.
+    static constexpr size_t kMaxJoinersPerFetch = 256;
+    static constexpr size_t kMaxJoinersInAll = 4096;
+
     void ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
                          const std::string& tag, const std::string& path) override;
     void DispatchCompleted() override;
@@ -45,6 +53,9 @@ public:
                        uint32_t echoB, uint32_t echoC);
     void OnFetchCompleted(CCurlHttpResponse* response);
 
+    // Requests waiting on a fetch another request started.
+    size_t JoinedRequests();
+
 private:
     struct WaitingCommand {
         int id;
@@ -52,6 +63,17 @@ private:
         std::string tag;
         std::string path;
     };
+    // One fetch in flight, by address and cache file; the request that started it is answered
+    // from its own tags, the joiners from theirs.
+    struct FetchInFlight {
+        const CCurlHttpRequest* request = nullptr;
+        std::vector<WaitingCommand> joiners; // path left empty
+    };
+    static std::string FetchKey(const std::string& address, const std::string& cacheFile);
+    // True when the command joined a fetch in flight (or failed for want of room); false when it
+    // has to fetch itself.
+    bool JoinFetch(CSessionClient& client, const std::string& key, const std::string& address, uint32_t echoA,
+                   uint32_t echoB, uint32_t echoC, const std::string& tag);
 
     // Gives a connection accepted before the server's defaults were set those defaults; false
     // while there is no local folder yet.
@@ -65,8 +87,10 @@ private:
     // Wakes the server's data-processing thread to deliver a completed fetch.
     static void WakeServer(void* resolver);
 
-    std::mutex mutex_; // guards both pointers
+    std::mutex mutex_; // guards both pointers and the fetches in flight
     CSessionServer* server_ = nullptr;
     std::shared_ptr<const CHashDict> dictionary_;
+    std::map<std::string, FetchInFlight> inFlight_;
+    size_t joined_ = 0;                  // joiners of all fetches in flight
     std::deque<WaitingCommand> waiting_; // data-processing thread only
 };

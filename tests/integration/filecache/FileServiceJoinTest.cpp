@@ -1,0 +1,150 @@
+// Requests for a resource whose fetch is in flight wait for it: one transfer answers every
+// connection that asked, with the bytes or the failure each would have had on its own.
+#include "integration/filecache/FileCacheFixture.h"
+#include "service/CResourceResolver.h"
+#include "service/CSessionServer.h"
+
+#include <condition_variable>
+
+using namespace filecache_test;
+
+namespace {
+
+class FileServiceJoinTest : public FileCacheFixture {
+protected:
+    // The content server holds every answer until Release, counting the transfers by name.
+    void GateContentServer() {
+        http.server.Get(R"(/res/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::unique_lock<std::mutex> lock(gateMutex);
+            ++transfers[req.matches[1]];
+            ++contentRequests;
+            gateOpened.wait_for(lock, std::chrono::seconds(20), [this] { return open; });
+            auto it = resources.find(req.matches[1]);
+            if (it == resources.end()) {
+                res.status = 404;
+                res.set_content("missing " + std::string(req.matches[1]), "text/plain");
+                return;
+            }
+            res.set_content(it->second, "application/octet-stream");
+        });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        open = true;
+        gateOpened.notify_all();
+    }
+    void TearDown() override {
+        Release();
+        FileCacheFixture::TearDown();
+    }
+    static size_t Joined() {
+        return dynamic_cast<CResourceResolver*>(CFileService::Server()->Resolver())->JoinedRequests();
+    }
+    int Transfers(const std::string& name) {
+        std::lock_guard<std::mutex> lock(gateMutex);
+        return transfers[name];
+    }
+
+    std::mutex gateMutex;
+    std::condition_variable gateOpened;
+    bool open = false;
+    std::map<std::string, int> transfers;
+};
+
+// The first request of `game` starts the fetch; then `game`, a second connection and a third that
+// closes before the answer all ask again.
+TEST_F(FileServiceJoinTest, ConcurrentRequestsFromSeveralConnectionsShareOneTransfer) {
+    struct Case {
+        std::string name;
+        bool exists;
+    };
+    const std::string content = Content("shared", 70000);
+    resources = {{"scene/shared.swf", content}};
+    dictionary = {{"scene/shared.swf", Crc(content)}};
+    GateContentServer();
+    StartAll();
+    testing_support::GameClient second, leaving;
+    for (auto* client : {&second, &leaving})
+        ASSERT_TRUE(client->Connect(port) && client->SendHello() && client->ReadGreeting());
+
+    for (const Case& c : {Case{"scene/shared.swf", true}, Case{"scene/absent.swf", false}}) {
+        SCOPED_TRACE(c.name);
+        {
+            std::lock_guard<std::mutex> lock(gateMutex);
+            open = false;
+        }
+        ASSERT_TRUE(game.SendGetFile(100, 0, 0, "first", c.name));
+        ASSERT_TRUE(http_test::WaitUntil([&] { return Transfers(c.name) == 1; }));
+        constexpr uint32_t kEach = 4;
+        for (uint32_t i = 1; i <= kEach; ++i) {
+            ASSERT_TRUE(game.SendGetFile(100 + i, i, 0, "game" + std::to_string(i), c.name));
+            ASSERT_TRUE(second.SendGetFile(200 + i, i, 1, "second" + std::to_string(i), c.name));
+        }
+        if (c.exists) {
+            ASSERT_TRUE(leaving.SendGetFile(300, 0, 2, "leaving", c.name));
+        }
+        const size_t joiners = 2 * kEach + (c.exists ? 1 : 0);
+        ASSERT_TRUE(http_test::WaitUntil([&] { return Joined() == joiners; }));
+        if (c.exists)
+            leaving.Close();
+        Release();
+
+        std::multiset<uint32_t> answered;
+        for (auto* client : {&game, &second}) {
+            for (uint32_t i = 0; i <= kEach; ++i) {
+                if (client == &second && i == 0)
+                    continue;
+                auto reply = client->ReadReply();
+                ASSERT_TRUE(reply);
+                answered.insert(reply->echoA);
+                const std::string who = client == &game ? (i == 0 ? "first" : "game") : "second";
+                EXPECT_EQ(reply->tag, i == 0 ? who : who + std::to_string(reply->echoB));
+                if (c.exists) {
+                    EXPECT_EQ(reply->status, 0);
+                    EXPECT_TRUE(reply->body == content);
+                } else {
+                    EXPECT_EQ(reply->status, 1);
+                    EXPECT_EQ(reply->size, ("missing " + c.name).size());
+                    EXPECT_EQ(reply->failedAddress, http.Url("/res/" + c.name));
+                }
+            }
+        }
+        EXPECT_EQ(answered, (std::multiset<uint32_t>{100, 101, 102, 103, 104, 201, 202, 203, 204}));
+        EXPECT_EQ(Transfers(c.name), 1);
+        EXPECT_EQ(Joined(), 0u);
+    }
+    EXPECT_TRUE(WaitStored("scene/shared.swf", content));
+    EXPECT_FALSE(std::filesystem::exists(cache / "scene/absent.swf"));
+}
+
+// A request that finds the fetch's joiners full is answered at once with a failure; the fetch
+// still answers the ones that joined.
+TEST_F(FileServiceJoinTest, JoinersBeyondTheBoundFailAtOnce) {
+    const std::string content = Content("popular", 100);
+    resources = {{"popular.txt", content}};
+    GateContentServer();
+    StartAll();
+    ASSERT_TRUE(game.SendGetFile(0, 0, 0, "t", "popular.txt"));
+    ASSERT_TRUE(http_test::WaitUntil([&] { return Transfers("popular.txt") == 1; }));
+    const uint32_t joiners = CResourceResolver::kMaxJoinersPerFetch;
+    for (uint32_t i = 1; i <= joiners + 1; ++i)
+        ASSERT_TRUE(game.SendGetFile(i, 0, 0, "t", "popular.txt"));
+    // The one over the bound is answered while the fetch is still held.
+    auto refused = game.ReadReply();
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->echoA, joiners + 1);
+    EXPECT_EQ(refused->status, 1);
+    EXPECT_EQ(refused->failedAddress, http.Url("/res/popular.txt"));
+    EXPECT_EQ(Joined(), joiners);
+    Release();
+    for (uint32_t i = 0; i <= joiners; ++i) {
+        auto reply = game.ReadReply();
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 0);
+        EXPECT_TRUE(reply->body == content);
+    }
+    EXPECT_EQ(Transfers("popular.txt"), 1);
+    EXPECT_EQ(Joined(), 0u);
+}
+
+} // namespace
