@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/random.h>
@@ -102,6 +103,50 @@ std::string RandomSuffix() {
     return suffix;
 }
 
+struct OldFileSweep {
+    const std::function<bool(std::string_view)>& matches;
+    std::chrono::system_clock::time_point before;
+    int maxDepth;
+    const std::atomic<bool>& stop;
+    dev_t device;
+    size_t removed = 0;
+
+    // folder is a descriptor of its own, closed here.
+    void Sweep(int folder, int depth) {
+        DIR* listing = fdopendir(folder);
+        if (listing == nullptr) {
+            close(folder);
+            return;
+        }
+        const int at = dirfd(listing);
+        while (dirent* entry = readdir(listing)) {
+            if (stop.load(std::memory_order_relaxed))
+                break;
+            const std::string_view name = entry->d_name;
+            if (name == "." || name == "..")
+                continue;
+            struct stat info {};
+            if (fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != device)
+                continue;
+            if (S_ISDIR(info.st_mode) && depth < maxDepth) {
+                int below = openat(at, entry->d_name, kFolderFlags);
+                if (below >= 0)
+                    Sweep(below, depth + 1);
+            } else if (S_ISREG(info.st_mode) && matches(name) && Modified(info) < before &&
+                       unlinkat(at, entry->d_name, 0) == 0) {
+                ++removed;
+            }
+        }
+        closedir(listing);
+    }
+
+    static std::chrono::system_clock::time_point Modified(const struct stat& info) {
+        return std::chrono::system_clock::time_point(
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    }
+};
+
 } // namespace
 
 FileHandle::~FileHandle() {
@@ -194,6 +239,21 @@ bool ConfinedFolder::Replace(const std::string& from, const std::string& to) con
 void ConfinedFolder::Remove(const std::string& name) const {
     if (IsOpen())
         unlinkat(folder_.Get(), name.c_str(), 0);
+}
+
+size_t ConfinedFolder::RemoveOldFiles(const std::function<bool(std::string_view)>& matches,
+                                      std::chrono::system_clock::time_point before, int maxDepth,
+                                      const std::atomic<bool>& stop) const {
+    struct stat info {};
+    if (!IsOpen() || fstat(folder_.Get(), &info) != 0)
+        return 0;
+    // A descriptor of its own: listing moves the position of the one it reads.
+    int listed = openat(folder_.Get(), ".", kFolderFlags);
+    if (listed < 0)
+        return 0;
+    OldFileSweep sweep{matches, before, maxDepth, stop, info.st_dev};
+    sweep.Sweep(listed, 0);
+    return sweep.removed;
 }
 
 bool ConfinedFolder::SyncFileSystem() const {

@@ -3,6 +3,9 @@
 // no symlink below the folder is followed and ".." is refused, whatever another process planted
 // there. The resource cache lives in such a folder.
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -52,6 +55,12 @@ public:
     // not followed).
     bool Replace(const std::string& from, const std::string& to) const;
     void Remove(const std::string& name) const;
+    // Removes the regular files of this folder and of the folders below it (at most maxDepth levels
+    // down, on the same file system, no symlink followed) whose name `matches` and which were last
+    // modified before `before`. Stops early once `stop` is set. Returns how many it removed.
+    size_t RemoveOldFiles(const std::function<bool(std::string_view)>& matches,
+                          std::chrono::system_clock::time_point before, int maxDepth,
+                          const std::atomic<bool>& stop) const;
     // Makes everything written to the folder's file system durable (syncfs).
     bool SyncFileSystem() const;
     // The device of the folder's file system, 0 when it is not open.

@@ -1,9 +1,14 @@
 #include "platform/Process.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <limits>
 #include <mutex>
 #include <spawn.h>
+#include <sstream>
 #include <unistd.h>
 
 extern char** environ;
@@ -51,12 +56,46 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
     return starter ? starter(program, arguments) : SpawnDetached(program, arguments);
 }
 
+std::chrono::system_clock::time_point ProcessStartTime() {
+    using Clock = std::chrono::system_clock;
+    // The start in clock ticks after boot (field 22 of /proc/self/stat, the 20th after the
+    // command name, which may hold spaces and parentheses) plus the boot time in whole seconds
+    // (rounded down, so the result is never late).
+    std::ifstream statFile("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    size_t nameEnd = stat.rfind(')');
+    long long ticks = -1;
+    if (nameEnd != std::string::npos) {
+        std::istringstream fields(stat.substr(nameEnd + 1));
+        std::string field;
+        for (int i = 0; i < 20 && fields >> field; ++i)
+            if (i == 19)
+                ticks = std::atoll(field.c_str());
+    }
+    std::ifstream system("/proc/stat");
+    long long bootSeconds = -1;
+    for (std::string key; system >> key;) {
+        if (key == "btime") {
+            system >> bootSeconds;
+            break;
+        }
+        system.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (ticks < 0 || bootSeconds < 0 || perSecond <= 0)
+        return Clock::time_point::min();
+    return Clock::time_point(std::chrono::seconds(bootSeconds)) +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::milliseconds(ticks * 1000 / perSecond));
+}
+
 void SetProcessStarter(ProcessStarter starter) {
     std::lock_guard lock(g_mutex);
     g_starter = std::move(starter);
 }
 
-void TerminateProcess(int exitCode) { _exit(exitCode); }
+void TerminateProcess(int exitCode) {
+    _exit(exitCode);
+}
 
 void SetQuitHandler(std::function<void()> handler) {
     std::lock_guard lock(g_mutex);
@@ -74,6 +113,8 @@ void RequestQuit() {
         handler();
 }
 
-bool QuitRequested() { return g_quitRequested; }
+bool QuitRequested() {
+    return g_quitRequested;
+}
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // Starting and ending processes, and asking the application to quit.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ bool StartDetachedProcess(const std::string& program, const std::vector<std::str
 // Replaces how StartDetachedProcess starts programs (tests record instead); null restores it.
 using ProcessStarter = std::function<bool(const std::string&, const std::vector<std::string>&)>;
 void SetProcessStarter(ProcessStarter starter);
+
+// When this process started, to the clock tick, never later than it did; the earliest time when
+// that cannot be read.
+std::chrono::system_clock::time_point ProcessStartTime();
 
 // Ends the process at once, without running any more of the program.
 [[noreturn]] void TerminateProcess(int exitCode);

@@ -4,12 +4,15 @@
 #include "service/CResourceResolver.h"
 #include "service/CSessionServer.h"
 #include "service/CheckValue.h"
+#include "service/RemoveInterruptedWrites.h"
 #include "service/ResourcePath.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -21,6 +24,35 @@ CResourceResolver& Resolver() {
     static CResourceResolver resolver;
     return resolver;
 }
+
+// Housekeeping of the local folder, off the main thread: it may have many folders to look into.
+struct Housekeeping {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::string folder;
+
+    void Start(const std::string& cacheFolder) {
+        if (cacheFolder == folder)
+            return;
+        Stop();
+        folder = cacheFolder;
+        stop.store(false);
+        thread = std::thread([this, cacheFolder] {
+            if (size_t removed = RemoveInterruptedWrites(cacheFolder, stop))
+                norlib::Log(norlib::LogLevelInfo, "interrupted writes removed: %zu", removed);
+        });
+    }
+    // The next start looks again, even into the same folder.
+    void Stop() {
+        stop.store(true);
+        if (thread.joinable())
+            thread.join();
+        folder.clear();
+    }
+    ~Housekeeping() { Stop(); }
+};
+
+Housekeeping housekeeping;
 
 } // namespace
 
@@ -73,6 +105,7 @@ bool CFileService::SetDefaultLocalDir(const std::string& folder) {
     server->SetDefaultLocalDir(folder);
     // Commands waiting for the folder are served at the next pass.
     server->Wake();
+    housekeeping.Start(folder);
     return true;
 }
 
@@ -92,6 +125,7 @@ void CFileService::SetSuffixList(const std::string& suffixList) {
 }
 
 void CFileService::ShutdownService() {
+    housekeeping.Stop();
     if (server != nullptr) {
         // Detach first: a completion being delivered finishes before the server goes away.
         Resolver().SetServer(nullptr);

@@ -2,6 +2,10 @@
 
 namespace {
 
+// A temporary file is named "." + the target's name + this + random lowercase hex digits.
+constexpr std::string_view kTemporaryMark = ".part-";
+constexpr size_t kMaxRandomDigits = 16;
+
 std::string FolderPart(const std::string& relative) {
     size_t slash = relative.rfind('/');
     return slash == std::string::npos ? std::string() : relative.substr(0, slash);
@@ -14,13 +18,23 @@ std::string NamePart(const std::string& relative) {
 
 } // namespace
 
+bool IsTemporaryName(std::string_view name) {
+    const size_t mark = name.rfind(kTemporaryMark);
+    if (name.empty() || name[0] != '.' || mark == std::string_view::npos || mark < 2)
+        return false;
+    const std::string_view digits = name.substr(mark + kTemporaryMark.size());
+    return !digits.empty() && digits.size() <= kMaxRandomDigits &&
+           digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
 PendingFile::PendingFile(const std::string& folder, const std::string& relative,
                          std::initializer_list<FilePiece> pieces, bool createFolders)
     : folder_(platform::ConfinedFolder(folder).Subfolder(FolderPart(relative), createFolders)),
       name_(NamePart(relative)) {
     if (name_.empty() || name_ == "." || name_ == "..")
         return;
-    platform::FileHandle file = folder_.CreateUniqueFile("." + name_ + ".part-", temporary_);
+    platform::FileHandle file =
+        folder_.CreateUniqueFile("." + name_ + std::string(kTemporaryMark), temporary_);
     if (!file.IsOpen())
         return;
     written_ = true;

@@ -11,11 +11,15 @@
 #include <cstddef>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 
 struct FilePiece {
     const void* data;
     size_t length;
 };
+
+// Whether a file name is one PendingFile gives its temporary files.
+bool IsTemporaryName(std::string_view name);
 
 // A file written whole under a temporary name, not yet in place.
 class PendingFile {

@@ -1,7 +1,9 @@
 // A process killed while it writes a cache file leaves no corrupt file under the resource's name,
-// and the service answers the resource correctly afterwards.
+// the service answers the resource correctly afterwards, and the next start removes what the
+// killed writer left.
 #include "integration/filecache/FileCacheFixture.h"
 #include "service/WriteCacheFile.h"
+#include "support/LogRecorder.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -44,6 +46,75 @@ TEST_F(KilledWriterTest, NoCorruptFileIsServedAfterAKillDuringAWrite) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 0);
     EXPECT_TRUE(reply->body == content);
+}
+
+namespace fs = std::filesystem;
+
+// The files in folder whose name starts with prefix.
+std::vector<fs::path> Named(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+TEST_F(KilledWriterTest, LeftoversOfKilledWritersAreRemovedAtTheNextStartAndNothingElse) {
+    // A writer killed after writing its temporary files, before putting them in place.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string body(5000, 'k');
+        PendingFile old(cache.path(), "deep/er/movie.swf", {{body.data(), body.size()}}, true);
+        PendingFile fresh(cache.path(), "fresh.swf", {{body.data(), body.size()}}, true);
+        raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_TRUE(http_test::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::vector<fs::path> killed = Named(cache / "deep/er", ".movie.swf.part-");
+    ASSERT_EQ(killed.size(), 1u);
+    // The fresh one could still be a writer's of this process; the other is from before it.
+    const std::vector<fs::path> fresh = Named(cache.path(), ".fresh.swf.part-");
+    ASSERT_EQ(fresh.size(), 1u);
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(killed[0], hourAgo);
+
+    testing_support::TempDir outside;
+    std::ofstream(outside / ".target.swf.part-0123456789abcdef") << "outside";
+    std::ofstream(outside / "passwd") << "outside";
+    const std::vector<fs::path> kept = {
+        cache / "old.swf",                             // a resource
+        cache / ".hidden",                             // a dot file of another kind
+        cache / "x.swf.part-0123456789abcdef",         // no leading dot
+        cache / ".y.swf.part-0123456789ABCDEF",        // not the writer's digits
+        cache / ".z.swf.part-",                        // no digits
+        outside / ".target.swf.part-0123456789abcdef", // reached only through a folder symlink
+        outside / "passwd",                            // reached only through a file symlink
+    };
+    for (const fs::path& file : kept)
+        if (file.parent_path() == cache.path())
+            std::ofstream(file) << "keep";
+    fs::create_directory_symlink(outside.path(), cache / "linked");
+    fs::create_symlink(outside / "passwd", cache / ".passwd.part-0123456789abcdef");
+    for (const fs::path& file : kept)
+        fs::last_write_time(file, hourAgo);
+    // Beside the cache folder, named as if it were in it.
+    const fs::path sibling = cache.path().string() + ".part-0123456789abcdef";
+    std::ofstream(sibling) << "sibling";
+    fs::last_write_time(sibling, hourAgo);
+
+    testing_support::LogRecorder log;
+    StartAll();
+    ASSERT_TRUE(log.WaitFor("interrupted writes removed: 1"));
+    EXPECT_FALSE(fs::exists(killed[0]));
+    EXPECT_TRUE(fs::exists(fresh[0]));
+    for (const fs::path& file : kept)
+        EXPECT_EQ(ReadFile(file), file.parent_path() == cache.path() ? "keep" : "outside") << file;
+    EXPECT_TRUE(fs::is_symlink(cache / ".passwd.part-0123456789abcdef"));
+    EXPECT_TRUE(fs::is_directory(cache / "deep/er"));
+    EXPECT_EQ(ReadFile(sibling), "sibling");
+    fs::remove(sibling);
 }
 
 } // namespace

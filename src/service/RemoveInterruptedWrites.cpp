@@ -1,0 +1,10 @@
+#include "service/RemoveInterruptedWrites.h"
+
+#include "platform/ConfinedFolder.h"
+#include "platform/Process.h"
+#include "service/WriteWholeFile.h"
+
+size_t RemoveInterruptedWrites(const std::string& cacheFolder, const std::atomic<bool>& stop) {
+    return platform::ConfinedFolder(cacheFolder)
+        .RemoveOldFiles(IsTemporaryName, platform::ProcessStartTime(), kInterruptedWriteDepth, stop);
+}
