@@ -21,6 +21,7 @@ struct Options {
     std::string remote;
     std::string dict;
     std::string suffix = package::kDefaultSuffixList;
+    std::string record;
     int port = 9898;
 };
 
@@ -42,6 +43,10 @@ bool StartResourceService(const Options& options, int& bound) {
     bound = CFileService::StartService(options.port);
     if (bound < 0) {
         std::fprintf(stderr, "serve-resources: no free port from %d on\n", options.port);
+        return false;
+    }
+    if (!options.record.empty() && !CFileService::RecordRequests(options.record)) {
+        std::fprintf(stderr, "serve-resources: cannot record to \"%s\"\n", options.record.c_str());
         return false;
     }
     if (!options.dict.empty() && !CFileService::LoadHashDict(options.dict)) {
@@ -108,6 +113,10 @@ std::function<int()> Define(CLI::App& command) {
         ->check(PortRange(false))
         ->type_name("N");
     command.add_option("--suffix", options->suffix, "file types checked by CRC-32")->type_name("LIST");
+    command
+        .add_option("--record", options->record,
+                    "append each resource name the first time a game client asks for it")
+        ->type_name("FILE");
     return [options] { return Run(*options); };
 }
 

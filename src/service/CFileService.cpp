@@ -10,6 +10,7 @@
 #include "service/support/NowMs.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -60,6 +61,8 @@ int CFileService::StartService(int firstPort) {
     // Resources of up to a few megabytes pass through memory on every fetch and every hit.
     platform::KeepFreedMemoryForReuse(kReusedBlockBytes, kReusedHeapBytes);
     if (server == nullptr) {
+        if (const char* record = std::getenv("LAUNCHER_RECORD"); record != nullptr && *record != '\0')
+            RecordRequests(record);
         server = new CSessionServer();
         server->SetResolver(&Resolver());
         Resolver().SetServer(server);
@@ -134,6 +137,14 @@ void CFileService::ShutdownService() {
         server = nullptr;
     }
     Resolver().SetDictionary(nullptr);
+}
+
+bool CFileService::RecordRequests(const std::string& path) {
+    if (!Resolver().Recorder().Open(path)) {
+        norlib::Log(norlib::LogLevelError, "cannot record to %s", path.c_str());
+        return false;
+    }
+    return true;
 }
 
 CSessionServer* CFileService::Server() {

@@ -32,6 +32,9 @@ public:
     // an address that is not http:// or https://.
     static bool SetDefaultRemoteBase(const std::string& base);
     static void SetSuffixList(const std::string& suffixList);
+    // Appends the name of each resource to the file the first time a connection asks for it.
+    // StartService does so for the file named by LAUNCHER_RECORD. False when it cannot be opened.
+    static bool RecordRequests(const std::string& path);
     // Stops listening and deletes the server with its connections; drops the dictionary.
     static void ShutdownService();
 

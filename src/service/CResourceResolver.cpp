@@ -44,6 +44,7 @@ bool CResourceResolver::TakeDefaults(CSessionClient& client) {
 
 void CResourceResolver::ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB,
                                         uint32_t echoC, const std::string& tag, const std::string& path) {
+    recorder_.Record(path);
     ResolveWaiting();
     if (TakeDefaults(client)) {
         Resolve(client, echoA, echoB, echoC, tag, path);

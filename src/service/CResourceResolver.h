@@ -5,6 +5,7 @@
 
 #include "service/CHashDict.h"
 #include "service/IResourceResolver.h"
+#include "service/RequestRecorder.h"
 #include "service/support/CCObject.h"
 
 #include <deque>
@@ -56,6 +57,9 @@ public:
     // Requests waiting on a fetch another request started.
     size_t JoinedRequests();
 
+    // Where the names of requested resources are recorded, once opened.
+    RequestRecorder& Recorder() { return recorder_; }
+
 private:
     struct WaitingCommand {
         int id;
@@ -93,4 +97,5 @@ private:
     std::map<std::string, FetchInFlight> inFlight_;
     size_t joined_ = 0;                  // joiners of all fetches in flight
     std::deque<WaitingCommand> waiting_; // data-processing thread only
+    RequestRecorder recorder_;
 };

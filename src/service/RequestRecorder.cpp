@@ -1,0 +1,33 @@
+#include "service/RequestRecorder.h"
+
+#include "service/support/Log.h"
+
+bool RequestRecorder::Open(const std::string& path) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    seen_.clear();
+    full_ = false;
+    std::ifstream listed(path, std::ios::binary);
+    for (std::string name; seen_.size() < kMaxNames && std::getline(listed, name);)
+        seen_.insert(name);
+    out_ = std::ofstream(path, std::ios::binary | std::ios::app);
+    return out_.is_open();
+}
+
+void RequestRecorder::Record(const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!out_.is_open() || seen_.count(name) != 0)
+        return;
+    if (name.find_first_of("\r\n") != std::string::npos) {
+        norlib::Log(norlib::LogLevelError, "not recorded: a resource name with a line break");
+        return;
+    }
+    if (seen_.size() >= kMaxNames) {
+        if (!full_)
+            norlib::Log(norlib::LogLevelError, "recorded %zu resource names, no more are", seen_.size());
+        full_ = true;
+        return;
+    }
+    seen_.insert(name);
+    // Each line reaches the file at once, so a list survives a kill of the process.
+    out_ << name << '\n' << std::flush;
+}

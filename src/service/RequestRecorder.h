@@ -1,0 +1,28 @@
+#pragma once
+// The list of resources a game asks for, in the order it first asks: each name once, one a line,
+// appended to a file as it comes, so that a publisher can play the game's opening and keep the
+// list for prefetching.
+
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <unordered_set>
+
+class RequestRecorder {
+public:
+    // Names kept at most (those of the file included); later names are not recorded.
+    static constexpr size_t kMaxNames = 100000;
+
+    // Appends to the file from now on, after the names it already lists (which are not written
+    // again). False when it cannot be opened.
+    bool Open(const std::string& path);
+    // Appends the name unless it was recorded before; a name with a line break cannot be a line of
+    // the list and is refused.
+    void Record(const std::string& name);
+
+private:
+    std::mutex mutex_;
+    std::ofstream out_;
+    std::unordered_set<std::string> seen_;
+    bool full_ = false;
+};
