@@ -1,6 +1,7 @@
 // Cache misses: the local resource service fetching 500 resources from nginx on loopback and
 // answering a game client, beside curl --parallel --parallel-max 10 fetching the same addresses;
-// then the service's CPU time while its transfers wait on a slow server.
+// then two connections asking for the same misses at once, counting the transfers at the content
+// server; then the service's CPU time while its transfers wait on a slow server.
 #include "../filecache/BenchSupport.h"
 
 #include "service/CCurlHttpClient.h"
@@ -183,6 +184,53 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
     }
 }
 
+// Every request of one connection, sent at once on one thread while another reads the replies.
+// Returns how many arrived whole.
+size_t PipelineThroughService(int port, const std::vector<Resource>& resources) {
+    testing_support::GameClient game;
+    game.timeoutMs = 60000;
+    if (!game.Connect(port) || !game.SendHello() || !game.ReadGreeting())
+        return 0;
+    std::thread sending([&] {
+        for (size_t i = 0; i < resources.size(); ++i)
+            if (!game.SendGetFile(static_cast<uint32_t>(i), 0, 0, "p", resources[i].path))
+                return;
+    });
+    size_t good = 0;
+    for (size_t n = 0; n < resources.size(); ++n) {
+        auto reply = game.ReadReply(false);
+        if (!reply)
+            break;
+        good += reply->status == 0 && reply->echoA < resources.size() &&
+                reply->size == resources[reply->echoA].size;
+    }
+    sending.join();
+    return good;
+}
+
+// Two connections asking for the same resources at once, none of them cached: the content server
+// counts the transfers (one per resource when requests for a resource in flight join its fetch).
+void SharedMisses(const ResourceSet& set) {
+    std::vector<Resource> picked;
+    for (size_t i = 0; i < set.resources.size() && picked.size() < 500; i += 4)
+        picked.push_back(set.resources[i]);
+    httplib::Server content;
+    std::atomic<size_t> transfers{0};
+    content.new_task_queue = [] { return new httplib::ThreadPool(16); };
+    content.set_mount_point("/", set.ContentDir());
+    content.set_logger([&](const httplib::Request&, const httplib::Response&) { ++transfers; });
+    testing_support::HttpServerThread serving(content);
+    ServicePeer service(FreshFolder("shared-cache"), "", serving.Url("/"));
+    auto begin = Clock::now();
+    size_t good[2] = {0, 0};
+    std::thread first([&] { good[0] = PipelineThroughService(service.port(), picked); });
+    good[1] = PipelineThroughService(service.port(), picked);
+    first.join();
+    std::printf("\nshared misses: 2 connections x %zu resources at once: %zu transfers, %zu + %zu answered, "
+                "%.3f s wall\n",
+                picked.size(), transfers.load(), good[0], good[1], Seconds(begin));
+}
+
 // A content server that answers after a second: the service's CPU time while it waits shows
 // whether anything spins.
 void WaitingTransfers() {
@@ -227,6 +275,7 @@ int main(int argc, char** argv) {
     int runs = argc > 1 ? std::atoi(argv[1]) : 3;
     ResourceSet set = BuildResourceSet("/tmp/launcher-bench-resources");
     MissesBesideCurl(set, runs);
+    SharedMisses(set);
     WaitingTransfers();
     return 0;
 }
