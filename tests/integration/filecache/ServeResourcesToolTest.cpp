@@ -17,8 +17,8 @@ namespace {
 // read from its first line.
 class ServedTool {
 public:
-    // False (with a skip) when the tool is not built.
-    bool Start(std::vector<std::string> args) {
+    // False when the tool is not built. `environment` adds NAME=VALUE entries to the test's own.
+    bool Start(std::vector<std::string> args, std::vector<std::string> environment = {}) {
         const char* binDir = std::getenv("LAUNCHER_BIN_DIR");
         EXPECT_NE(binDir, nullptr);
         if (binDir == nullptr)
@@ -32,6 +32,12 @@ public:
         for (std::string& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (char** entry = environ; *entry != nullptr; ++entry)
+            envp.push_back(*entry);
+        for (std::string& entry : environment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
 
         int out[2];
         EXPECT_EQ(pipe(out), 0);
@@ -39,7 +45,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
-        EXPECT_EQ(posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         std::string firstLine;
@@ -105,34 +111,40 @@ TEST(ServeResourcesTool, ServesUntilTerminated) {
 }
 
 // Each name once, in the order of first asking, whichever connection asked, after the names the
-// file already held; a name with a line break is not a line of the list.
+// file already held; a name with a line break is not a line of the list. A second run, recording
+// through the launcher's variable, appends only names the list lacks.
 TEST(ServeResourcesTool, RecordsEachRequestedNameOnceInOrder) {
     http_test::LoopbackServer content; // answers 404 to all: failures are recorded too
     content.Start();
     testing_support::TempDir cache;
     const std::string list = cache / "opening.txt";
     std::ofstream(list, std::ios::binary) << "earlier/intro.swf\n";
-    ServedTool tool;
-    if (!tool.Start({"--cache", cache / "files", "--remote", content.Url("/cdn/"), "--record", list}))
-        GTEST_SKIP() << "launcher-tool is not built";
-
-    testing_support::GameClient first, second;
-    for (auto* game : {&first, &second})
-        ASSERT_TRUE(game->Connect(tool.port) && game->SendHello() && game->ReadGreeting());
-    const std::vector<std::pair<testing_support::GameClient*, std::string>> asked = {
-        {&first, "scene/a.swf"}, {&second, "earlier/intro.swf"},
-        {&second, "b.dat"},      {&first, "bad\nname.swf"},
-        {&first, "scene/a.swf"}, {&second, "scene/a.swf"},
-        {&first, "c/d/e.txt"},   {&second, "b.dat"},
-    };
-    for (const auto& [game, name] : asked) {
-        ASSERT_TRUE(game->SendGetFile(1, 2, 3, "t", name));
-        auto reply = game->ReadReply();
-        ASSERT_TRUE(reply) << name;
-        EXPECT_EQ(reply->status, 1) << name;
+    using Asked = std::vector<std::pair<int, std::string>>; // connection, name
+    const Asked firstRun = {
+        {0, "scene/a.swf"}, {1, "earlier/intro.swf"}, {1, "b.dat"},     {0, "bad\nname.swf"},
+        {0, "scene/a.swf"}, {1, "scene/a.swf"},       {0, "c/d/e.txt"}, {1, "b.dat"}};
+    const Asked secondRun = {{1, "b.dat"}, {0, "f.zip"}, {0, "scene/a.swf"}};
+    for (const bool byVariable : {false, true}) {
+        SCOPED_TRACE(byVariable ? "LAUNCHER_RECORD" : "--record");
+        ServedTool tool;
+        std::vector<std::string> args = {"--cache", cache / "files", "--remote", content.Url("/cdn/")};
+        if (!byVariable)
+            args.insert(args.end(), {"--record", list});
+        if (!tool.Start(args, byVariable ? std::vector<std::string>{"LAUNCHER_RECORD=" + list}
+                                         : std::vector<std::string>{}))
+            GTEST_SKIP() << "launcher-tool is not built";
+        testing_support::GameClient games[2];
+        for (auto& game : games)
+            ASSERT_TRUE(game.Connect(tool.port) && game.SendHello() && game.ReadGreeting());
+        for (const auto& [connection, name] : byVariable ? secondRun : firstRun) {
+            ASSERT_TRUE(games[connection].SendGetFile(1, 2, 3, "t", name));
+            auto reply = games[connection].ReadReply();
+            ASSERT_TRUE(reply) << name;
+            EXPECT_EQ(reply->status, 1) << name;
+        }
+        EXPECT_EQ(tool.Stop(), 0);
     }
-    EXPECT_EQ(ReadFile(list), "earlier/intro.swf\nscene/a.swf\nb.dat\nc/d/e.txt\n");
-    EXPECT_EQ(tool.Stop(), 0);
+    EXPECT_EQ(ReadFile(list), "earlier/intro.swf\nscene/a.swf\nb.dat\nc/d/e.txt\nf.zip\n");
 }
 
 } // namespace
