@@ -17,6 +17,8 @@ void CResourceResolver::SetServer(CSessionServer* server) {
     // later finds no entry and answers no one.
     inFlight_.clear();
     joined_ = 0;
+    landing_.clear();
+    landingBytes_ = 0;
 }
 
 void CResourceResolver::SetDictionary(std::shared_ptr<const CHashDict> dictionary) {
@@ -109,6 +111,11 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
     packet->Reset(); // an empty packet goes back to the pool
     client.Queue(packet);
     const std::string key = FetchKey(address, cacheFile);
+    if (std::shared_ptr<const std::vector<char>> body = FindLanding(key)) {
+        client.SendFileReply(echoA, echoB, echoC, tag, body, body->data(),
+                             static_cast<uint32_t>(body->size()));
+        return;
+    }
     if (JoinFetch(client, key, address, echoA, echoB, echoC, tag))
         return;
     norlib::Log(norlib::LogLevelInfo, "gets file %s,tick=%u", path.c_str(),
@@ -138,6 +145,32 @@ bool CResourceResolver::JoinFetch(CSessionClient& client, const std::string& key
     fetch->second.joiners.push_back({client.Id(), echoA, echoB, echoC, tag, {}});
     ++joined_;
     return true;
+}
+
+void CResourceResolver::KeepLanding(const std::string& key, std::shared_ptr<const std::vector<char>> body) {
+    const uint64_t now = norlib::NowMs();
+    auto drop = [this] {
+        landingBytes_ -= landing_.front().body->size();
+        landing_.pop_front();
+    };
+    while (!landing_.empty() && landing_.front().untilMs <= now)
+        drop();
+    if (body->size() > kLandingBytes)
+        return;
+    while (!landing_.empty() &&
+           (landing_.size() >= kLandingFiles || landingBytes_ + body->size() > kLandingBytes))
+        drop();
+    landingBytes_ += body->size();
+    landing_.push_back({key, std::move(body), now + kLandingMs});
+}
+
+std::shared_ptr<const std::vector<char>> CResourceResolver::FindLanding(const std::string& key) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    const uint64_t now = norlib::NowMs();
+    for (auto it = landing_.rbegin(); it != landing_.rend(); ++it)
+        if (it->key == key && it->untilMs > now)
+            return it->body;
+    return nullptr;
 }
 
 size_t CResourceResolver::JoinedRequests() {
@@ -201,6 +234,8 @@ void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
     auto size = static_cast<uint32_t>(response->body.size());
     // The replies send the body from where it is, while the file writer stores it.
     std::shared_ptr<const std::vector<char>> body = response->success ? response->ShareBody() : nullptr;
+    if (body != nullptr)
+        KeepLanding(FetchKey(request.url, request.localPath), body);
     bool logged = false;
     for (const WaitingCommand& asker : askers) {
         // A connection that closed meanwhile has no one to answer.

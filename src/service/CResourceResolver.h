@@ -41,6 +41,13 @@ public:
     static constexpr size_t kMaxJoinersPerFetch = 256;
     static constexpr size_t kMaxJoinersInAll = 4096;
 
+    // Bodies of fetches just answered are kept until the file writer has had time to store them
+    // (it stores within a few seconds), at most this many and this much: a request in between is
+    // answered from them rather than fetching again.
+    static constexpr uint64_t kLandingMs = 5000;
+    static constexpr size_t kLandingFiles = 1024;
+    static constexpr size_t kLandingBytes = 16 << 20;
+
     void ResolveResource(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
                          const std::string& tag, const std::string& path) override;
     void DispatchCompleted() override;
@@ -73,6 +80,15 @@ private:
         const CCurlHttpRequest* request = nullptr;
         std::vector<WaitingCommand> joiners; // path left empty
     };
+    struct LandingBody {
+        std::string key;
+        std::shared_ptr<const std::vector<char>> body;
+        uint64_t untilMs;
+    };
+    // Keeps a fetched body for requests until its file is stored; with the lock held.
+    void KeepLanding(const std::string& key, std::shared_ptr<const std::vector<char>> body);
+    // A body kept for key, or null.
+    std::shared_ptr<const std::vector<char>> FindLanding(const std::string& key);
     static std::string FetchKey(const std::string& address, const std::string& cacheFile);
     // True when the command joined a fetch in flight (or failed for want of room); false when it
     // has to fetch itself.
@@ -91,11 +107,13 @@ private:
     // Wakes the server's data-processing thread to deliver a completed fetch.
     static void WakeServer(void* resolver);
 
-    std::mutex mutex_; // guards both pointers and the fetches in flight
+    std::mutex mutex_; // guards both pointers, the fetches in flight and the bodies kept
     CSessionServer* server_ = nullptr;
     std::shared_ptr<const CHashDict> dictionary_;
     std::map<std::string, FetchInFlight> inFlight_;
-    size_t joined_ = 0;                  // joiners of all fetches in flight
+    size_t joined_ = 0;               // joiners of all fetches in flight
+    std::deque<LandingBody> landing_; // oldest first
+    size_t landingBytes_ = 0;
     std::deque<WaitingCommand> waiting_; // data-processing thread only
     RequestRecorder recorder_;
 };

@@ -147,4 +147,24 @@ TEST_F(FileServiceJoinTest, JoinersBeyondTheBoundFailAtOnce) {
     EXPECT_EQ(Joined(), 0u);
 }
 
+// Until the file writer has stored a fetched body, requests for it are answered from the body; a
+// folder in the file's place keeps it from ever being stored, so only the kept body can answer.
+TEST_F(FileServiceJoinTest, RequestsBeforeTheFileIsStoredAreAnsweredFromTheFetchedBody) {
+    const std::string content = Content("unstorable", 3000);
+    resources = {{"blocked.dat", content}};
+    std::filesystem::create_directories(cache / "blocked.dat");
+    GateContentServer();
+    Release();
+    StartAll();
+    for (uint32_t echo : {1u, 2u, 3u}) {
+        auto reply = Get("blocked.dat", echo);
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 0);
+        EXPECT_EQ(reply->echoA, echo);
+        EXPECT_TRUE(reply->body == content);
+    }
+    EXPECT_EQ(Transfers("blocked.dat"), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(cache / "blocked.dat"));
+}
+
 } // namespace
