@@ -1,78 +1,25 @@
 // launcher-tool serve-resources as a publisher runs it: port on the first line, resources served
 // and fetched, a clean end on SIGTERM.
 #include "integration/filecache/FileCacheFixture.h"
+#include "support/LauncherTool.h"
 
-#include <csignal>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace filecache_test;
 
 namespace {
 
-// launcher-tool serve-resources started with the given arguments after --port; its bound port is
-// read from its first line.
-class ServedTool {
-public:
-    // False when the tool is not built. `environment` adds NAME=VALUE entries to the test's own.
-    bool Start(std::vector<std::string> args, std::vector<std::string> environment = {}) {
-        const char* binDir = std::getenv("LAUNCHER_BIN_DIR");
-        EXPECT_NE(binDir, nullptr);
-        if (binDir == nullptr)
-            return false;
-        std::string tool = std::string(binDir) + "/launcher-tool";
-        if (!std::filesystem::exists(tool))
-            return false;
-        firstPort = 33000 + getpid() % 2000;
-        args.insert(args.begin(), {tool, "serve-resources", "--port", std::to_string(firstPort)});
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (char** entry = environ; *entry != nullptr; ++entry)
-            envp.push_back(*entry);
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        EXPECT_EQ(posix_spawn(&child, tool.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string firstLine;
-        char c = 0;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            firstLine += c;
-        close(out[0]);
-        EXPECT_EQ(firstLine.rfind("port ", 0), 0u) << firstLine;
-        port = firstLine.rfind("port ", 0) == 0 ? std::stoi(firstLine.substr(5)) : 0;
-        return true;
-    }
-    // Ends it with SIGTERM; the exit status it had, -1 when it did not end normally in time.
-    int Stop() {
-        kill(child, SIGTERM);
-        int status = 0;
-        if (!http_test::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; })) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-    pid_t child = 0;
-    int firstPort = 0;
-    int port = 0;
-};
+// launcher-tool serve-resources from the first port on, with extra NAME=VALUE environment entries;
+// null (the test skips) when the tool is not built.
+std::unique_ptr<testing_support::ChildProcess>
+StartServeResources(int firstPort, std::vector<std::string> args,
+                    const std::vector<std::string>& environment = {}) {
+    if (!std::filesystem::exists(testing_support::BuiltProgram("launcher-tool")))
+        return nullptr;
+    args.insert(args.begin(), {"serve-resources", "--port", std::to_string(firstPort)});
+    return std::make_unique<testing_support::ChildProcess>(testing_support::LauncherToolCommand(args),
+                                                           environment);
+}
 
 TEST(ServeResourcesTool, ServesUntilTerminated) {
     http_test::LoopbackServer content;
@@ -88,14 +35,16 @@ TEST(ServeResourcesTool, ServesUntilTerminated) {
     std::ofstream(cache / "hashdict.txt", std::ios::binary) << dict;
 
     std::string cacheDir = (cache.path() / "files").string();
-    ServedTool tool;
-    if (!tool.Start(
-            {"--cache", cacheDir, "--dict", cache / "hashdict.txt", "--remote", content.Url("/cdn/")}))
+    const int firstPort = 33000 + getpid() % 2000;
+    auto tool = StartServeResources(
+        firstPort, {"--cache", cacheDir, "--dict", cache / "hashdict.txt", "--remote", content.Url("/cdn/")});
+    if (!tool)
         GTEST_SKIP() << "launcher-tool is not built";
-    ASSERT_GE(tool.port, tool.firstPort);
+    const int port = tool->ReadPort();
+    ASSERT_GE(port, firstPort);
 
     testing_support::GameClient game;
-    ASSERT_TRUE(game.Connect(tool.port));
+    ASSERT_TRUE(game.Connect(port));
     ASSERT_TRUE(game.SendHello());
     ASSERT_TRUE(game.ReadGreeting());
     for (uint32_t echo : {1u, 2u}) {
@@ -107,7 +56,7 @@ TEST(ServeResourcesTool, ServesUntilTerminated) {
         EXPECT_TRUE(http_test::WaitUntil([&] { return std::filesystem::exists(cacheDir + "/scene.swf"); }));
     }
     game.Close();
-    EXPECT_EQ(tool.Stop(), 0);
+    EXPECT_EQ(tool->Stop(), 0);
 }
 
 // Each name once, in the order of first asking, whichever connection asked, after the names the
@@ -126,23 +75,25 @@ TEST(ServeResourcesTool, RecordsEachRequestedNameOnceInOrder) {
     const Asked secondRun = {{1, "b.dat"}, {0, "f.zip"}, {0, "scene/a.swf"}};
     for (const bool byVariable : {false, true}) {
         SCOPED_TRACE(byVariable ? "LAUNCHER_RECORD" : "--record");
-        ServedTool tool;
         std::vector<std::string> args = {"--cache", cache / "files", "--remote", content.Url("/cdn/")};
         if (!byVariable)
             args.insert(args.end(), {"--record", list});
-        if (!tool.Start(args, byVariable ? std::vector<std::string>{"LAUNCHER_RECORD=" + list}
-                                         : std::vector<std::string>{}))
+        auto tool = StartServeResources(33000 + getpid() % 2000, args,
+                                        byVariable ? std::vector<std::string>{"LAUNCHER_RECORD=" + list}
+                                                   : std::vector<std::string>{});
+        if (!tool)
             GTEST_SKIP() << "launcher-tool is not built";
+        const int port = tool->ReadPort();
         testing_support::GameClient games[2];
         for (auto& game : games)
-            ASSERT_TRUE(game.Connect(tool.port) && game.SendHello() && game.ReadGreeting());
+            ASSERT_TRUE(game.Connect(port) && game.SendHello() && game.ReadGreeting());
         for (const auto& [connection, name] : byVariable ? secondRun : firstRun) {
             ASSERT_TRUE(games[connection].SendGetFile(1, 2, 3, "t", name));
             auto reply = games[connection].ReadReply();
             ASSERT_TRUE(reply) << name;
             EXPECT_EQ(reply->status, 1) << name;
         }
-        EXPECT_EQ(tool.Stop(), 0);
+        EXPECT_EQ(tool->Stop(), 0);
     }
     EXPECT_EQ(ReadFile(list), "earlier/intro.swf\nscene/a.swf\nb.dat\nc/d/e.txt\nf.zip\n");
 }
