@@ -5,18 +5,14 @@
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/ShockwaveFlash.h"
 
+#include "ProcessTree.h"
 #include "e2e/flash/FakeResourceService.h"
 #include "e2e/flash/FlashTestEnvironment.h"
 #include "e2e/flash/FlashTestStream.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
-
-#include <fstream>
-#include <set>
-#include <sstream>
 
 using namespace flash_test;
 
@@ -62,49 +58,6 @@ void Report(benchmark::State& state, const StartTimes& times) {
     state.counters["first_call_ms"] = times.firstCallMs;
 }
 
-// PSS of this process and all its descendants, in MiB.
-double ProcessTreePssMiB() {
-    std::set<int> tree{int(getpid())};
-    bool grew = true;
-    const QStringList pids = QDir("/proc").entryList(QDir::Dirs);
-    while (grew) {
-        grew = false;
-        for (const QString& name : pids) {
-            bool numeric = false;
-            const int pid = name.toInt(&numeric);
-            if (!numeric || tree.count(pid))
-                continue;
-            std::ifstream stat("/proc/" + name.toStdString() + "/stat");
-            std::string line;
-            std::getline(stat, line);
-            const auto close = line.rfind(')');
-            if (close == std::string::npos)
-                continue;
-            std::istringstream rest(line.substr(close + 2));
-            std::string stateField;
-            int parent = 0;
-            rest >> stateField >> parent;
-            if (tree.count(parent)) {
-                tree.insert(pid);
-                grew = true;
-            }
-        }
-    }
-    double kib = 0;
-    for (int pid : tree) {
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string key;
-        double value = 0;
-        while (rollup >> key) {
-            if (key == "Pss:" && rollup >> value) {
-                kib += value;
-                break;
-            }
-        }
-    }
-    return kib / 1024;
-}
-
 FakeResourceService& Service() {
     static FakeResourceService service(
         {{"texts/welcome.txt", "欢迎 welcome"}, {"pictures/hero.png", QByteArray(20000, 'x')}});
@@ -142,7 +95,7 @@ void BM_ProcessTreeMemoryWhileDemoRuns(benchmark::State& state) {
             &reply);
         WaitUntil([&] { return !events.fsCommands.empty(); }, 20000);
         WaitUntil([] { return false; }, 2000); // let it settle, as a running game would
-        state.counters["tree_pss_MiB"] = ProcessTreePssMiB();
+        state.counters["tree_pss_MiB"] = flash_bench::ProcessTreePssMiB();
     }
 }
 BENCHMARK(BM_ProcessTreeMemoryWhileDemoRuns)->Iterations(1)->Unit(benchmark::kMillisecond);

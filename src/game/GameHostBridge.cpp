@@ -135,11 +135,10 @@ void CGameHostBridge::SendHostMessage(int code, const char* text) {
     }
     if (!m_control)
         return;
-    // The reply carries nothing for us; a call the movie refuses changes nothing either. The
-    // message is a copy of its own, so the movie may call back into the bridge meanwhile.
-    std::string reply;
+    // Nothing waits for the reply: the control delivers the message once the movie can take it
+    // and the window carries on meanwhile; a call the movie refuses changes nothing either.
     try {
-        m_control->CallFunction(message, &reply);
+        m_control->CallFunction(message, nullptr);
     } catch (...) {
     }
 }

@@ -3,9 +3,26 @@
 #include "game/GameMenu.h"
 #include "game/GameWindowHitTest.h"
 #include "game/GameWindowIds.h"
+#include "game/GameWindowLayout.h"
+#include "game/LoadGameFrame.h"
+#include "game/StartAtBoot.h"
 #include "package/Utf8Text.h"
 
+#include <chrono>
+#include <filesystem>
+
 namespace game {
+
+namespace {
+
+// Milliseconds of the monotonic clock since boot, in 32 bits like the system tick count: the key
+// gate takes 0 for "nothing forwarded yet", which a clock starting with the process would hit.
+uint32_t SystemTickCount() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
 
 CGameWindow::CGameWindow(const package::LauncherSettings& settings, tagGameWindowRun run,
                          IGameWindowView& view, IGameHostSystem& system)
@@ -17,15 +34,29 @@ CGameWindow::CGameWindow(const package::LauncherSettings& settings, tagGameWindo
       m_close(tagCloseTexts{settings.closeMsg, CloseQuestionCaption(settings.initname, m_run.executablePath),
                             settings.clearFlashTitle, settings.clearFlashMsg},
               m_bridge, view),
-      m_drawnTitle(settings.title) {}
+      m_drawnTitle(settings.title), m_startAtBoot(ReadStartAtBoot(m_run.startAtBootFile)) {
+    if (!m_run.clock)
+        m_run.clock = SystemTickCount;
+}
 
 std::string CGameWindow::WindowText() const {
     return m_settings.title + " V" + m_settings.version;
 }
 
+skin::tagRect CGameWindow::InitialControlRect() const {
+    const skin::tagRect work = m_view.WorkArea();
+    return ControlRect(m_skin, work.Width(), work.Height(), GameDisplay::Normal);
+}
+
 void CGameWindow::SetFlashControl(platform::IShockwaveFlash* control) {
+    m_control = control;
     m_bridge.SetFlashControl(control);
     m_close.SetFlashControl(control);
+}
+
+bool CGameWindow::StartGameFrame() {
+    return LoadGameFrame(m_control, std::filesystem::path(m_run.localResourceDirectory) / m_settings.swf,
+                         m_settings.aesKey);
 }
 
 void CGameWindow::FinishInitialisation() {
@@ -100,7 +131,7 @@ void CGameWindow::ShowSettingsMenu() {
         break;
     }
     const int chosen =
-        m_view.TrackMenu(BuildSettingsMenu(m_settings.menus, m_settings.version, m_run.startAtBoot), at);
+        m_view.TrackMenu(BuildSettingsMenu(m_settings.menus, m_settings.version, m_startAtBoot), at);
     if (chosen != 0)
         OnCommand(chosen);
 }
@@ -116,6 +147,22 @@ bool CGameWindow::OnDoubleClick(int screenY) {
     else
         MaximizeToWorkArea();
     return true;
+}
+
+bool CGameWindow::OnKeyDown(tagWindowKey key) {
+    if (key.functionKey >= 0)
+        return m_bridge.OnFunctionKeyDown(key.functionKey, m_run.clock());
+    if (key.plainHome && !m_desktopBossKey) {
+        OnHotKey(kBossHotKeyId);
+        return true;
+    }
+    return false;
+}
+
+void CGameWindow::OnKeyUp(bool autoRepeat) {
+    // Held keys repeat as release and press pairs; only a real release opens the gate again.
+    if (!autoRepeat)
+        m_bridge.OnKeyUp();
 }
 
 void CGameWindow::OnHotKey(int id) {

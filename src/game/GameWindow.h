@@ -13,16 +13,28 @@
 #include "package/LauncherSettings.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace game {
 
+// A millisecond tick count that wraps at 32 bits, like the system's.
+using MillisecondClock = std::function<uint32_t()>;
+
 // What the game window takes from the run beside the settings.
 struct tagGameWindowRun {
-    std::string gameParameters; // sent to the movie as _InitGameParams
-    std::string executablePath; // its name is the close question's caption without initname
-    bool startAtBoot = false;   // ReadStartAtBoot
+    std::string gameParameters;         // sent to the movie as _InitGameParams
+    std::string executablePath;         // its name is the close question's caption without initname
+    std::string localResourceDirectory; // holds the encrypted game frame (the swf setting)
+    std::string startAtBootFile;        // StartAtBootConfigPath; its AutoBoot checks the menu item
+    MillisecondClock clock;             // times the forwarded function keys; none: the system's
+};
+
+// A key press as the window's pre-translation sees it.
+struct tagWindowKey {
+    int functionKey = -1;   // 0 for F1 ... 11 for F12, -1 for any other key
+    bool plainHome = false; // Home without modifiers
 };
 
 // Mouse messages of the tray icon.
@@ -44,8 +56,14 @@ public:
     GameDisplay Display() const { return m_states.Display(); }
     CGameHostBridge& Bridge() { return m_bridge; }
 
+    // The Flash control's rectangle at creation: the normal-state area of a window that covers the
+    // work area, in client coordinates.
+    skin::tagRect InitialControlRect() const;
     // The control host messages go to and the close request stops; null when there is none.
     void SetFlashControl(platform::IShockwaveFlash* control);
+    // Decrypts the game frame of the local resource directory into the control and starts it;
+    // false when it did not load (the window then runs with an empty control).
+    bool StartGameFrame();
     // The last steps of initialisation, once the children exist: maximised, laid out, and the
     // game parameters handed to the movie.
     void FinishInitialisation();
@@ -60,9 +78,14 @@ public:
     void ConfirmRelogin() { m_close.ConfirmRelogin(); }
     void ConfirmClearCache() { m_close.ConfirmClearCache(); }
 
-    // A function key went down (0 for F1 ... 11 for F12): true when it was consumed.
-    bool OnFunctionKeyDown(int index, uint32_t nowMs) { return m_bridge.OnFunctionKeyDown(index, nowMs); }
-    void OnKeyUp() { m_bridge.OnKeyUp(); }
+    // Whether Home reaches the window as a desktop-wide hot key (OnHotKey); without one the
+    // window takes Home itself while it has the focus.
+    void SetDesktopBossKey(bool registered) { m_desktopBossKey = registered; }
+    // A key went down: true when it was consumed (F8, a function key forwarded to the game, the
+    // boss key); false: deliver it normally.
+    bool OnKeyDown(tagWindowKey key);
+    // A key went up; the repeats of a held key do not count.
+    void OnKeyUp(bool autoRepeat);
     // A double click at screen height y anywhere in the window: true when it toggled maximised
     // (strictly inside the title strip, not in full screen); the click is then consumed.
     bool OnDoubleClick(int screenY);
@@ -100,6 +123,9 @@ private:
     CGameHostBridge m_bridge;
     CGameCloseRules m_close;
     std::string m_drawnTitle;
+    platform::IShockwaveFlash* m_control = nullptr;
+    bool m_startAtBoot = false;
+    bool m_desktopBossKey = false;
     bool m_initialised = false;
     bool m_minimisedByButton = false;
     bool m_inTray = false;

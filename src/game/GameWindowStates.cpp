@@ -1,5 +1,6 @@
 #include "game/GameWindowStates.h"
 
+#include "game/GameWindowHitTest.h"
 #include "game/GameWindowIds.h"
 
 #include <algorithm>
@@ -23,6 +24,19 @@ skin::tagRect ClampSizing(const skin::tagRect& proposed, tagMinimumSize minimum)
     if (rect.Height() < minimum.height)
         rect.bottom = rect.top + minimum.height;
     return rect;
+}
+
+skin::tagRect SizeByEdges(const skin::tagRect& start, int edges, int dx, int dy, tagMinimumSize minimum) {
+    skin::tagRect rect = start;
+    if (edges & kEdgeLeft)
+        rect.left += dx;
+    if (edges & kEdgeRight)
+        rect.right += dx;
+    if (edges & kEdgeTop)
+        rect.top += dy;
+    if (edges & kEdgeBottom)
+        rect.bottom += dy;
+    return ClampSizing(rect, minimum);
 }
 
 CGameWindowStates::CGameWindowStates(IGameWindowView& view, const tagFrameSkin& skin,

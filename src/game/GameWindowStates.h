@@ -24,6 +24,9 @@ skin::tagRect NormalRectangle(const skin::tagRect& workArea, int minGameWidth, i
 // A proposed window rectangle while sizing: too narrow or too low, it grows from its left and top
 // edges, whichever edge is being dragged.
 skin::tagRect ClampSizing(const skin::tagRect& proposed, tagMinimumSize minimum);
+// Sizing by hand: the edges being dragged (SizingEdge bits) move with the pointer by (dx, dy)
+// from where the drag started, then ClampSizing.
+skin::tagRect SizeByEdges(const skin::tagRect& start, int edges, int dx, int dy, tagMinimumSize minimum);
 
 class CGameWindowStates {
 public:

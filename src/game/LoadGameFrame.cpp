@@ -1,7 +1,7 @@
 #include "game/LoadGameFrame.h"
 
-#include "game/FlashMemoryStream.h"
 #include "game/GameFrameCipher.h"
+#include "platform/FlashMemoryStream.h"
 #include "platform/MessageBox.h"
 #include "platform/ShockwaveFlashControl.h"
 
@@ -30,7 +30,7 @@ bool LoadGameFrame(platform::IShockwaveFlash* control, const std::filesystem::pa
         platform::ShowMessage("load game main engineer error", "");
         return false;
     }
-    FlashMemoryStream stream(movie.data(), static_cast<uint32_t>(result));
+    platform::FlashMemoryStream stream(movie.data(), static_cast<uint32_t>(result));
     if (!control || !control->InitNew())
         return false;
     // The control reads the whole movie during Load; a movie it cannot play simply shows nothing.

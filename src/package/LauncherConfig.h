@@ -7,6 +7,7 @@
 #include "package/LauncherSettings.h"
 #include "package/MemoryZipArchive.h"
 #include "platform/MappedFile.h"
+#include "platform/MessageBox.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +15,7 @@
 
 namespace package {
 
-// The caption of every start-up failure's message box.
-inline constexpr char kStartFailedCaption[] = "启动失败";
+using platform::kStartFailedCaption;
 
 class LauncherConfig {
 public:

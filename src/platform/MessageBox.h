@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// The caption of every start-up failure's message box.
+inline constexpr char kStartFailedCaption[] = "启动失败";
+
 enum class MessageButtons { Ok, OkCancel, YesNo };
 enum class MessageResult { Ok, Cancel, Yes, No };
 

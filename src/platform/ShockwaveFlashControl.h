@@ -37,10 +37,13 @@ public:
     virtual void Play() = 0;
     virtual void Stop() = 0;
     virtual bool IsPlaying() = 0;
-    // Calls the callback the movie registered under the invoke request's name and returns its
-    // result as the player's XML reply ("<string>...</string>", "<null/>" ...). False when the
-    // request is not an invoke text, or the movie has no such callback (the control waits a
-    // while for it while the movie is still starting).
+    // Calls the callback the movie registered under the invoke request's name. Never waits for
+    // the movie: without `reply` nothing waits for the answer, and the call goes to the movie as
+    // soon as it has registered the callback (calls wait in order while the movie starts; once it
+    // has started without the callback, or cannot play, they are dropped with a log line). With
+    // `reply`, the result comes back as the player's XML reply ("<string>...</string>",
+    // "<null/>" ...), and a callback not registered yet fails at once. False when the request is
+    // not an invoke text, no movie plays, or (with `reply`) the call failed.
     virtual bool CallFunction(const std::string& request, std::string* reply) = 0;
     virtual void DisableLocalSecurity() = 0;
 

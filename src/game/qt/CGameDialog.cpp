@@ -3,7 +3,6 @@
 #include "game/GameWindowHitTest.h"
 #include "game/GameWindowIds.h"
 #include "game/GameWindowLayout.h"
-#include "game/LoadGameFrame.h"
 #include "game/StartAtBoot.h"
 #include "package/LauncherConfig.h"
 #include "platform/MessageBox.h"
@@ -25,9 +24,6 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 #include <QWindow>
-
-#include <chrono>
-#include <filesystem>
 
 namespace {
 
@@ -70,13 +66,6 @@ Qt::CursorShape ToQtCursor(game::FrameCursor cursor) {
     return Qt::ArrowCursor;
 }
 
-// Milliseconds of the monotonic clock since boot, in 32 bits like the system tick count: the key
-// gate takes 0 for "nothing forwarded yet", which a clock starting with the process would hit.
-uint32_t TickCount() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
 } // namespace
 
 // A game button as the game commands reach it.
@@ -95,11 +84,13 @@ CGameDialog::CGameDialog(const package::LauncherConfig& config, tagGameDialogSet
       m_setup(std::move(setup)), m_system(m_setup.ipEchoUrl) {
     setMouseTracking(true);
     setWindowModality(Qt::ApplicationModal);
-    const bool startAtBoot = game::ReadStartAtBoot(
-        game::StartAtBootConfigPath(m_setup.currentFolder, platform::DesktopFolder(), platform::DataHome()));
     m_logic = std::make_unique<game::CGameWindow>(
         config.Settings(),
-        game::tagGameWindowRun{m_setup.gameParameters, m_setup.executablePath, startAtBoot}, *this, m_system);
+        game::tagGameWindowRun{m_setup.gameParameters, m_setup.executablePath, m_setup.localResourceDirectory,
+                               game::StartAtBootConfigPath(m_setup.currentFolder, platform::DesktopFolder(),
+                                                           platform::DataHome()),
+                               m_setup.clock},
+        *this, m_system);
     m_flashTimer.setInterval(game::kTaskbarFlashPeriodMs);
     connect(&m_flashTimer, &QTimer::timeout, this, [this] { QApplication::alert(this); });
     // Keys and double clicks are seen before any child of the window gets them, the way the
@@ -139,6 +130,7 @@ bool CGameDialog::OnInitDialog() {
     m_bossKey = std::make_unique<platform::CGlobalHotKey>([this] { m_logic->OnHotKey(game::kBossHotKeyId); });
     if (!m_bossKey->Register(kHomeKeysym))
         m_bossKey.reset();
+    m_logic->SetDesktopBossKey(m_bossKey != nullptr);
     const game::tagMinimumSize minimum = m_logic->MinimumWindowSize();
     setMinimumSize(std::max(minimum.width, 0), std::max(minimum.height, 0));
     setWindowTitle(QString::fromStdString(m_logic->WindowText()));
@@ -150,14 +142,10 @@ bool CGameDialog::OnInitDialog() {
         m_pieces[piece] = style.copy(ToQRect(skin.sources[piece]));
 
     if (!m_control) {
-        const QRect area(
-            QPoint(skin.LeftBorder(), skin.TitleBarHeight()),
-            QPoint(work.width() - skin.RightBorder() - 1, work.height() - skin.BottomBorder() - 1));
-        if (!OnCreateFlashControl(area))
+        if (!OnCreateFlashControl(ToQRect(m_logic->InitialControlRect())))
             return false;
         // A frame that does not load leaves the control empty; the window runs all the same.
-        game::LoadGameFrame(m_control, std::filesystem::path(m_setup.localResourceDirectory) / settings.swf,
-                            settings.aesKey);
+        m_logic->StartGameFrame();
     }
 
     CreateGameButtons(style);
@@ -225,6 +213,9 @@ void CGameDialog::CreateGameButtons(const QImage& style) {
 
 int CGameDialog::RunModal() {
     OnInitDialog();
+    // A movie may end the window before its loop runs (from inside the first call into it).
+    if (m_ended)
+        return m_result;
     if (!m_logic->IsInTray())
         show();
     // An own loop rather than exec(): hiding the window (boss key, full screen) must not end it.
@@ -333,6 +324,7 @@ void CGameDialog::Invalidate() {
 }
 
 void CGameDialog::EndModal() {
+    m_ended = true;
     m_result = 1;
     m_flashTimer.stop();
     hide();
@@ -364,7 +356,11 @@ bool CGameDialog::ShowTrayIcon(const std::string& tip) {
         m_tray->setToolTip(QString::fromStdString(tip));
     }
     m_tray->show();
-    return m_bossKey || QSystemTrayIcon::isSystemTrayAvailable();
+    return m_bossKey || HasNotificationArea();
+}
+
+bool CGameDialog::HasNotificationArea() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 int CGameDialog::TrackMenu(const std::vector<game::tagMenuItem>& items, skin::tagPoint at) {
@@ -404,18 +400,14 @@ bool CGameDialog::eventFilter(QObject* watched, QEvent* event) {
 bool CGameDialog::PreTranslateKey(QEvent* event) {
     const auto* key = static_cast<QKeyEvent*>(event);
     if (event->type() == QEvent::KeyRelease) {
-        // Held keys repeat as release and press pairs; only a real release opens the gate again.
-        if (!key->isAutoRepeat())
-            m_logic->OnKeyUp();
+        m_logic->OnKeyUp(key->isAutoRepeat());
         return false;
     }
+    game::tagWindowKey pressed;
     if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12)
-        return m_logic->OnFunctionKeyDown(key->key() - Qt::Key_F1, TickCount());
-    if (!m_bossKey && key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier) {
-        m_logic->OnHotKey(game::kBossHotKeyId);
-        return true;
-    }
-    return false;
+        pressed.functionKey = key->key() - Qt::Key_F1;
+    pressed.plainHome = key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier;
+    return m_logic->OnKeyDown(pressed);
 }
 
 void CGameDialog::keyPressEvent(QKeyEvent* event) {
@@ -498,16 +490,8 @@ void CGameDialog::mouseMoveEvent(QMouseEvent* event) {
     const QPoint global = event->globalPosition().toPoint();
     if (m_sizingEdges) {
         const QPoint delta = global - m_sizingCursor;
-        skin::tagRect rect = FromQRect(m_sizingStart);
-        if (m_sizingEdges & game::kEdgeLeft)
-            rect.left += delta.x();
-        if (m_sizingEdges & game::kEdgeRight)
-            rect.right += delta.x();
-        if (m_sizingEdges & game::kEdgeTop)
-            rect.top += delta.y();
-        if (m_sizingEdges & game::kEdgeBottom)
-            rect.bottom += delta.y();
-        setGeometry(ToQRect(game::ClampSizing(rect, m_logic->MinimumWindowSize())));
+        setGeometry(ToQRect(game::SizeByEdges(FromQRect(m_sizingStart), m_sizingEdges, delta.x(), delta.y(),
+                                              m_logic->MinimumWindowSize())));
         return;
     }
     if (m_drag.Active()) {

@@ -40,6 +40,7 @@ struct tagGameDialogSetup {
     std::string ipEchoUrl;              // address-echo page of the machine identity; empty: none
     std::string executablePath;         // the running launcher (restarted on closing)
     std::string currentFolder;          // where config.ini is looked for
+    game::MillisecondClock clock;       // the function-key gate's clock; none: the system's
 };
 
 class CGameDialog : public QDialog, public game::IGameWindowView, public platform::IShockwaveFlashEvents {
@@ -98,6 +99,8 @@ protected:
     virtual bool OnCreateFlashControl(const QRect& area);
     // The control widget (a child of this window) and its control interface; both the same object.
     void AttachFlashControl(QWidget* widget, platform::IShockwaveFlash* control);
+    // Whether the desktop shows tray icons, through which a hidden window comes back.
+    virtual bool HasNotificationArea() const;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -136,6 +139,7 @@ private:
     std::unique_ptr<platform::CGlobalHotKey> m_bossKey;
     QEventLoop* m_loop = nullptr;
     int m_result = 0;
+    bool m_ended = false;
     bool m_initAttempted = false;
     bool m_initialised = false;
     // Moving and sizing by hand where the window system cannot do it for us.

@@ -1,10 +1,10 @@
 #include "launcher/qt/CFlashDialog.h"
 
-#include "game/LoadPackageMovie.h"
 #include "launcher/FlashLauncherCall.h"
 #include "launcher/ILauncherHost.h"
 #include "launcher/LauncherLinks.h"
 #include "platform/qt/ScreenArea.h"
+#include "platform/LoadPackageMovie.h"
 #include "platform/qt/ShellOpen.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "skin/qt/SkinImages.h"
@@ -13,20 +13,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-namespace {
-
-constexpr skin::ColorRef kMovieKeyColor = 0xFFFFFF;
-// How often the window's shape follows what the movie draws.
-constexpr int kShapeIntervalMs = 250;
-
-} // namespace
-
 CFlashDialog::CFlashDialog(launcher::ILauncherHost& host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_host(host),
-      m_flash(new platform::CShockwaveFlash()) {
-    m_shapeTimer.setInterval(kShapeIntervalMs);
-    connect(&m_shapeTimer, &QTimer::timeout, this, &CFlashDialog::UpdateColorKeyShape);
-}
+      m_flash(new platform::CShockwaveFlash()) {}
 
 CFlashDialog::~CFlashDialog() {
     qApp->removeEventFilter(this);
@@ -50,26 +39,32 @@ bool CFlashDialog::OnInitDialog() {
         return true;
     const QString title = QString::fromStdString(m_host.Settings().title);
     setWindowTitle(title);
+    // White in the movie is neither seen nor clicked: the player keys it out as it draws, and the
+    // window's shape follows what is left. Nothing is seen before the movie draws.
+    setAttribute(Qt::WA_TranslucentBackground);
+    m_flash->SetWhiteKey([this](const QRegion& drawn) { ApplyMovieShape(drawn); });
+    ApplyMovieShape(QRegion());
     m_flash->Create(title.toStdString(), true, QRect(QPoint(0, 0), screen.size()), this, kFlashControlId);
     m_flash->SetEvents(this);
-    game::LoadPackageMovie(m_flash, "config/launcher.swf",
-                           [this](const std::string& name, std::vector<uint8_t>& bytes) {
-                               return m_host.ReadPackageItem(name, bytes);
-                           });
+    platform::LoadPackageMovie(m_flash, "config/launcher.swf",
+                               [this](const std::string& name, std::vector<uint8_t>& bytes) {
+                                   return m_host.ReadPackageItem(name, bytes);
+                               });
     m_flash->setGeometry(rect());
-    // White in the movie is neither seen nor clicked: the window's shape follows the drawing.
-    setAttribute(Qt::WA_TranslucentBackground);
-    m_shapeTimer.start();
     // The movie sees no right button and no pointer movement while the left button is down.
     qApp->installEventFilter(this);
     return true;
 }
 
-void CFlashDialog::UpdateColorKeyShape() {
-    if (!isVisible())
-        return;
-    const QImage drawn = m_flash->grab().toImage();
-    skin::ApplyWindowShape(*this, skin::MaskRegion(drawn, kMovieKeyColor));
+void CFlashDialog::ApplyMovieShape(const QRegion& drawn) {
+    const QRegion shape = drawn.translated(m_flash->pos());
+    if (!windowHandle())
+        setWindowFlag(Qt::WindowTransparentForInput, shape.isEmpty()); // taken up when it is made
+    skin::ApplyWindowShape(*this, shape);
+    // The window system takes no empty shape, and without a compositor an unshaped translucent
+    // window shows black: one pixel in the corner, which takes no input, stands for nothing.
+    if (shape.isEmpty())
+        setMask(QRegion(0, 0, 1, 1));
 }
 
 void CFlashDialog::OnFSCommand(const std::string& command, const std::string&) {

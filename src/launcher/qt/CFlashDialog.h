@@ -7,7 +7,7 @@
 #include "platform/ShockwaveFlashControl.h"
 
 #include <QDialog>
-#include <QTimer>
+#include <QRegion>
 
 #include <string>
 
@@ -39,11 +39,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void UpdateColorKeyShape();
+    // Shapes the window to where the movie draws (control coordinates).
+    void ApplyMovieShape(const QRegion& drawn);
 
     launcher::ILauncherHost& m_host;
     platform::CShockwaveFlash* m_flash;
     bool m_initialised = false;
     bool m_leftButtonDown = false;
-    QTimer m_shapeTimer;
 };

@@ -22,9 +22,24 @@ void FlashChannelBridge::trace(const QString& text) {
         onTrace(text);
 }
 
-void FlashChannelBridge::playerError(const QString& message) {
+void FlashChannelBridge::playerState(bool playing) {
+    if (onPlayerState)
+        onPlayerState(playing);
+}
+
+void FlashChannelBridge::playerError(const QString& reason) {
     if (onPlayerError)
-        onPlayerError(message);
+        onPlayerError(reason);
+}
+
+void FlashChannelBridge::callDropped(const QString& name, const QString& reason) {
+    if (onCallDropped)
+        onCallDropped(name, reason);
+}
+
+void FlashChannelBridge::shapeChanged(const QJsonArray& rects) {
+    if (onShapeChanged)
+        onShapeChanged(rects);
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 // The object the player page reaches through QWebChannel (as "flash"): the page reports that it
-// is ready and passes on the movie's ExternalInterface calls, fscommands and traces and the player's errors.
+// is ready, passes on the movie's ExternalInterface calls, fscommands and traces, and tells
+// what became of the player and of the calls it could not deliver.
 
 #include <QJsonArray>
 #include <QObject>
@@ -19,14 +20,21 @@ public:
     std::function<void(const QString& name, const QJsonArray& arguments)> onCall;
     std::function<void(const QString& command, const QString& arguments)> onFSCommand;
     std::function<void(const QString& text)> onTrace;
-    std::function<void(const QString& message)> onPlayerError;
+    std::function<void(bool playing)> onPlayerState;
+    std::function<void(const QString& reason)> onPlayerError;
+    std::function<void(const QString& name, const QString& reason)> onCallDropped;
+    std::function<void(const QJsonArray& rects)> onShapeChanged;
 
 public slots:
     void pageReady();
     void call(const QString& name, const QJsonArray& arguments);
     void fsCommand(const QString& command, const QString& arguments);
     void trace(const QString& text);
-    void playerError(const QString& message);
+    void playerState(bool playing);
+    void playerError(const QString& reason);
+    void callDropped(const QString& name, const QString& reason);
+    // With the colour key on: where the player still draws, as [x, y, w, h, ...].
+    void shapeChanged(const QJsonArray& rects);
 };
 
 } // namespace platform

@@ -8,7 +8,6 @@
 #include "platform/qt/FlashSchemeHandler.h"
 #include "platform/qt/FlashSocketRelay.h"
 
-#include <QDeadlineTimer>
 #include <QDebug>
 #include <QEventLoop>
 #include <QJsonDocument>
@@ -21,8 +20,9 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
-#include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 static void InitFlashPlayerPage() {
     Q_INIT_RESOURCE(FlashPlayerPage);
@@ -43,10 +43,29 @@ QString JsJson(const QJsonValue& value) {
     return QString::fromUtf8(json.mid(1, json.size() - 2));
 }
 
-void Pause(int milliseconds) {
-    QEventLoop loop;
-    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
-    loop.exec();
+// Calls made before the player page is ready wait in the control, at most this many.
+constexpr size_t kMaxPendingCalls = 64;
+// How long a call whose answer is awaited may take in the player.
+constexpr int kAnswerTimeoutMs = 5000;
+// The page sends at most this many shape rectangles (it falls back to a bounding box beyond).
+constexpr qsizetype kMaxShapeRects = 8192;
+
+// [x, y, w, h, ...] in the page's order: bands from top to bottom, left to right inside a band.
+QRegion ShapeRegion(const QJsonArray& numbers) {
+    if (numbers.size() % 4 != 0 || numbers.size() / 4 > kMaxShapeRects)
+        return {};
+    std::vector<QRect> rects;
+    rects.reserve(size_t(numbers.size() / 4));
+    for (qsizetype i = 0; i < numbers.size(); i += 4)
+        rects.emplace_back(numbers[i].toInt(), numbers[i + 1].toInt(), numbers[i + 2].toInt(),
+                           numbers[i + 3].toInt());
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
+void LogDroppedCall(const QString& name, const QString& reason) {
+    qWarning().noquote() << "flash player: call to" << name << "dropped:" << reason;
 }
 
 } // namespace
@@ -68,6 +87,12 @@ CShockwaveFlash::CShockwaveFlash()
             },
             Qt::QueuedConnection);
     };
+    bridge_->onPlayerState = [this](bool playing) { playerPlaying_ = playing; };
+    bridge_->onCallDropped = LogDroppedCall;
+    bridge_->onShapeChanged = [this](const QJsonArray& rects) {
+        if (onShape_)
+            onShape_(ShapeRegion(rects));
+    };
     bridge_->onFSCommand = [this](const QString& command, const QString& arguments) {
         QMetaObject::invokeMethod(
             this,
@@ -87,7 +112,9 @@ CShockwaveFlash::CShockwaveFlash()
             },
             Qt::QueuedConnection);
     };
+    // The player gave up on the movie: nothing is seen of it and calls into it go nowhere.
     bridge_->onPlayerError = [this](const QString& message) {
+        movieFailed_ = true;
         QMetaObject::invokeMethod(
             this,
             [this, message] {
@@ -122,6 +149,8 @@ bool CShockwaveFlash::Create(const std::string& windowName, bool visible, const 
 
     view_ = new QWebEngineView(this);
     auto* page = new FlashPlayerPage(profile_, view_);
+    if (whiteKey_)
+        page->setBackgroundColor(Qt::transparent);
     channel_ = new QWebChannel(page);
     channel_->registerObject(QStringLiteral("flash"), bridge_);
     page->setWebChannel(channel_);
@@ -139,6 +168,8 @@ void CShockwaveFlash::OnPageReady() {
     pageReady_ = true;
     if (movieLoaded_)
         StartMovie();
+    for (const auto& [script, name] : std::exchange(pendingCalls_, {}))
+        RunScriptLater(script);
 }
 
 void CShockwaveFlash::StartMovie() {
@@ -154,10 +185,20 @@ void CShockwaveFlash::StartMovie() {
         config.insert("parameters", preview_.flashVars);
     if (preview_.onTrace)
         config.insert("logLevel", "info"); // the player passes traces on only through its log
-    QJsonObject host{{"relay", relay_->ProxyUrl()}, {"traces", bool(preview_.onTrace)}};
+    if (whiteKey_)
+        config.insert("wmode", "transparent"); // the stage colour is not drawn
+    QJsonObject host{
+        {"relay", relay_->ProxyUrl()}, {"traces", bool(preview_.onTrace)}, {"colorKey", whiteKey_}};
     if (preview_.answers)
         host.insert("answers", *preview_.answers);
     RunScriptLater(QStringLiteral("flashHost.load(%1, %2)").arg(JsJson(config), JsJson(host)));
+}
+
+void CShockwaveFlash::SetWhiteKey(std::function<void(const QRegion&)> onShape) {
+    whiteKey_ = true;
+    onShape_ = std::move(onShape);
+    if (view_)
+        view_->page()->setBackgroundColor(Qt::transparent);
 }
 
 void CShockwaveFlash::RunScriptLater(const QString& script) {
@@ -196,51 +237,57 @@ void CShockwaveFlash::Stop() {
 }
 
 bool CShockwaveFlash::IsPlaying() {
-    if (!movieLoaded_)
-        return false;
-    // Until the player has built its instance it answers null: then the requested state holds.
-    const auto answer = RunScript(QStringLiteral("flashHost.isPlaying()"), 2000);
-    if (!answer || answer->isNull())
-        return playing_;
-    return answer->toBool();
+    // The state asked for, as far as the player has taken it up; it answers for itself from the
+    // moment it has loaded the movie.
+    return movieLoaded_ && !movieFailed_ && playing_ && playerPlaying_.value_or(true);
 }
 
 bool CShockwaveFlash::CallFunction(const std::string& request, std::string* reply) {
     QString name;
     QJsonArray arguments;
-    if (!ParseInvokeXml(QString::fromStdString(request), &name, &arguments) || !movieLoaded_)
+    if (!ParseInvokeXml(QString::fromStdString(request), &name, &arguments))
         return false;
-    const QString script = QStringLiteral("flashHost.call(%1, %2)").arg(JsString(name), JsJson(arguments));
-    QPointer<CShockwaveFlash> alive(this);
-    QDeadlineTimer deadline(callTimeoutMs_);
-    for (;;) {
-        if (pageReady_) {
-            const auto answer = RunScript(script, int(std::max<qint64>(deadline.remainingTime(), 1)));
-            if (!alive)
-                return false;
-            if (!answer)
-                return false;
-            const QJsonObject result = QJsonDocument::fromJson(answer->toString().toUtf8()).object();
-            if (!result.contains(QLatin1String("missing"))) {
-                if (!result.contains(QLatin1String("value")))
-                    return false;
-                if (reply)
-                    *reply = FlashValueXml(result.value(QLatin1String("value"))).toStdString();
-                return true;
-            }
-        }
-        // The movie is still starting (page, wasm, first frame): its callbacks come soon.
-        if (deadline.hasExpired())
-            return false;
-        Pause(25);
-        if (!alive)
-            return false;
+    if (!movieLoaded_ || movieFailed_) {
+        LogDroppedCall(name, QStringLiteral("no movie plays"));
+        return false;
     }
+    if (!reply) {
+        PostCall(QStringLiteral("flashHost.post(%1, %2)").arg(JsString(name), JsJson(arguments)), name);
+        return true;
+    }
+    // An answer can only come from a callback the movie has already registered: no waiting for it.
+    const auto answer = RunScript(
+        QStringLiteral("flashHost.call(%1, %2)").arg(JsString(name), JsJson(arguments)), kAnswerTimeoutMs);
+    if (!answer)
+        return false;
+    const QJsonObject result = QJsonDocument::fromJson(answer->toString().toUtf8()).object();
+    if (!result.contains(QLatin1String("value")))
+        return false;
+    *reply = FlashValueXml(result.value(QLatin1String("value"))).toStdString();
+    return true;
+}
+
+void CShockwaveFlash::PostCall(const QString& script, const QString& name) {
+    if (pageReady_) {
+        RunScriptLater(script);
+    } else if (pendingCalls_.size() < kMaxPendingCalls) {
+        pendingCalls_.emplace_back(script, name);
+    } else {
+        LogDroppedCall(name, QStringLiteral("too many calls wait for the player"));
+    }
+}
+
+void CShockwaveFlash::DropPendingCalls(const QString& reason) {
+    for (const auto& [script, name] : std::exchange(pendingCalls_, {}))
+        LogDroppedCall(name, reason);
 }
 
 bool CShockwaveFlash::InitNew() {
     movieLoaded_ = false;
+    movieFailed_ = false;
     playing_ = false;
+    playerPlaying_.reset();
+    DropPendingCalls(QStringLiteral("the movie was unloaded"));
     RunScriptLater(QStringLiteral("flashHost.unload()"));
     return true;
 }
@@ -251,6 +298,8 @@ bool CShockwaveFlash::Load(IFlashStream& stream) {
         return false;
     scheme_->SetMovie(QByteArray(reinterpret_cast<const char*>(movie.data()), qsizetype(movie.size())));
     movieLoaded_ = true;
+    movieFailed_ = false;
+    playerPlaying_.reset();
     playing_ = true; // a loaded movie plays unless stopped, as with the player's defaults
     if (pageReady_)
         StartMovie();

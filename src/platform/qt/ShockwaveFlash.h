@@ -10,11 +10,15 @@
 
 #include <QJsonArray>
 #include <QRect>
+#include <QRegion>
 #include <QVariant>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class QWebChannel;
 class QWebEngineProfile;
@@ -49,8 +53,12 @@ public:
     // Takes effect for the next movie loaded.
     void SetSocketTarget(uint16_t port) override;
 
-    // How long CallFunction waits for a starting movie to register the callback it names.
-    void SetCallTimeout(int milliseconds) { callTimeoutMs_ = milliseconds; }
+    // From the next movie loaded on, pure white of the movie is transparent, and so are the
+    // player's stage and page: only what the movie draws in other colours is seen. `onShape` gets
+    // the region of the control where something is drawn whenever it changes (empty until the
+    // movie draws, and again when it cannot play).
+    void SetWhiteKey(std::function<void(const QRegion&)> onShape);
+
     // True once the player page has loaded and reached the control (movies start from then on).
     bool IsPlayerReady() const { return pageReady_; }
     // The relay's address, token included (for diagnostics and tests).
@@ -62,6 +70,8 @@ private:
     void OnPageReady();
     void StartMovie();
     void RunScriptLater(const QString& script);
+    void PostCall(const QString& script, const QString& name);
+    void DropPendingCalls(const QString& reason);
     std::optional<QVariant> RunScript(const QString& script, int timeoutMs);
 
     QWebEngineProfile* profile_ = nullptr;
@@ -73,11 +83,17 @@ private:
     IShockwaveFlashEvents* events_ = nullptr;
     FlashPreview preview_;
     QJsonArray previewProxies_;
+    std::function<void(const QRegion&)> onShape_;
+    bool whiteKey_ = false;
     int controlId_ = 0;
-    int callTimeoutMs_ = 20000;
+    // Calls nothing waits for, made before the page was ready: (script, callback name).
+    std::vector<std::pair<QString, QString>> pendingCalls_;
     bool pageReady_ = false;
     bool movieLoaded_ = false;
+    bool movieFailed_ = false;
     bool playing_ = false;
+    // What the player last said of its running state; none until it has loaded the movie.
+    std::optional<bool> playerPlaying_;
 };
 
 } // namespace platform

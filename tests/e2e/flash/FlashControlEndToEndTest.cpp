@@ -118,13 +118,11 @@ TEST_F(FlashControlEndToEnd, MovieAnswersNotificationsAndMayCallBackFromInside) 
     EXPECT_EQ(Call("<invoke name=\"ClientCallJs\"><arguments><string>6</string><string>10</string>"
                    "</arguments></invoke>"),
               "<string>ok</string>");
-    // A callback the movie never registered fails after the wait.
-    control->SetCallTimeout(300);
+    // A callback the movie never registered fails at once.
     std::string reply = "unchanged";
     EXPECT_FALSE(control->CallFunction("<invoke name=\"NoSuchCallback\"><arguments/></invoke>", &reply));
     EXPECT_EQ(reply, "unchanged");
     EXPECT_FALSE(control->CallFunction("not an invoke request", &reply));
-    control->SetCallTimeout(20000);
 }
 
 TEST_F(FlashControlEndToEnd, StopAndPlayReachThePlayer) {
@@ -190,6 +188,37 @@ TEST_F(FlashControlEndToEnd, UnattendedDemoPlaysThroughAndEndsWithCommandOne) {
     events->onFlashCall = nullptr;
     EXPECT_TRUE(insideCall);
     EXPECT_EQ(events->flashCalls, std::vector<std::string>{JsCallClient({"1"})});
+}
+
+TEST_F(FlashControlEndToEnd, CallsNothingWaitsForGoOnceTheMovieRegistersTheirCallbacks) {
+    // Posted to a fresh movie before it runs: they wait for its callbacks and keep their order;
+    // a callback it never registers is dropped with a log line once it has started.
+    CapturedWarnings warnings;
+    ChunkedStream stream(WithHeader(movie), 1 << 20);
+    events->flashCalls.clear();
+    ASSERT_TRUE(control->InitNew());
+    ASSERT_TRUE(control->Load(stream));
+    bool waited = WaitsInside([] {
+        // demoAuto makes the demo answer a close request with game command 1.
+        EXPECT_TRUE(control->CallFunction("<invoke name=\"_InitGameParams\"><arguments><string>demoAuto=1"
+                                          "</string></arguments></invoke>",
+                                          nullptr));
+        EXPECT_TRUE(control->CallFunction(
+            "<invoke name=\"ClientCallJs\"><arguments><string>1</string></arguments></invoke>", nullptr));
+        EXPECT_TRUE(control->CallFunction("<invoke name=\"NoSuchCallback\"><arguments/></invoke>", nullptr));
+    });
+    EXPECT_FALSE(waited);
+    ASSERT_TRUE(WaitUntil([] { return events->Called(JsCallClient({"1"})); }, kStartMs));
+    const std::vector<std::string> first(events->flashCalls.begin(),
+                                         events->flashCalls.begin() +
+                                             std::min<size_t>(4, events->flashCalls.size()));
+    EXPECT_EQ(first, (std::vector<std::string>{JsCallClient({"3"}), JsCallClient({"6", "Demo"}),
+                                               JsCallClient({"7"}), JsCallClient({"1"})}));
+    EXPECT_TRUE(WaitUntil([&] { return warnings.Count("call to NoSuchCallback dropped") == 1; }, kStartMs));
+    EXPECT_EQ(warnings.Count("dropped"), 1);
+    // Once the movie has started, a call to a missing callback is dropped at once.
+    EXPECT_TRUE(control->CallFunction("<invoke name=\"NoSuchCallback\"><arguments/></invoke>", nullptr));
+    EXPECT_TRUE(WaitUntil([&] { return warnings.Count("call to NoSuchCallback dropped") == 2; }, 10000));
 }
 
 } // namespace

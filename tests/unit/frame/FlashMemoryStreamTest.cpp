@@ -1,10 +1,10 @@
-#include "game/FlashMemoryStream.h"
+#include "platform/FlashMemoryStream.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-using game::FlashMemoryStream;
+using platform::FlashMemoryStream;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "game/LoadGameFrame.h"
 #include "game/GameFrameCipher.h"
-#include "game/LoadPackageMovie.h"
+#include "platform/LoadPackageMovie.h"
 
 #include "support/RecordingFlashControl.h"
 #include "support/RecordingMessageBox.h"
@@ -91,17 +91,17 @@ TEST_F(LoadGameFrameTest, PackageMovieGoesToTheControlUnchanged) {
         bytes = swf;
         return true;
     };
-    ASSERT_TRUE(game::LoadPackageMovie(&control, "config/launcher.swf", reader));
+    ASSERT_TRUE(platform::LoadPackageMovie(&control, "config/launcher.swf", reader));
     EXPECT_EQ(asked, "config/launcher.swf");
     EXPECT_EQ(control.movie, swf);
     EXPECT_EQ(control.calls, (std::vector<std::string>{"InitNew", "Load", "Play"}));
 
-    EXPECT_FALSE(game::LoadPackageMovie(&control, "config/missing.swf", reader));
+    EXPECT_FALSE(platform::LoadPackageMovie(&control, "config/missing.swf", reader));
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(messages.shown[0].text, "读取图片失败");
     EXPECT_EQ(messages.shown[0].caption, "启动失败");
-    EXPECT_FALSE(game::LoadPackageMovie(nullptr, "config/launcher.swf", reader));
-    EXPECT_FALSE(game::LoadPackageMovie(&control, "", reader));
+    EXPECT_FALSE(platform::LoadPackageMovie(nullptr, "config/launcher.swf", reader));
+    EXPECT_FALSE(platform::LoadPackageMovie(&control, "", reader));
 }
 
 } // namespace

@@ -101,7 +101,9 @@ TEST(GameCloseRules, CaptionFallsBackToTheExecutableName) {
 }
 
 TEST_F(GameWindowTest, SettingsMenuItemsAndTheirCommands) {
-    run.startAtBoot = true;
+    testing_support::TempDir dir;
+    run.startAtBootFile = dir / "config.ini";
+    std::ofstream(run.startAtBootFile) << "[Setup]\nAutoBoot=1\n";
     Create();
     window->FinishInitialisation();
     view.menuAnswer = kCommandToggleFullScreen;

@@ -1,7 +1,13 @@
-// Display states: maximised to the work area, the normal rectangle, the minimum size and full screen.
+// Display states: maximised to the work area, the normal rectangle, the minimum size, sizing by
+// hand and full screen; the control's first place and the game frame it starts with.
 
 #include "GameWindowTestFixture.h"
+#include "game/GameFrameCipher.h"
+#include "game/GameWindowHitTest.h"
 #include "game/GameWindowIds.h"
+#include "support/TempDir.h"
+
+#include <fstream>
 
 using namespace game;
 using gamewindow_test::GameWindowTest;
@@ -62,6 +68,53 @@ TEST(GameWindowSizing, MinimumClampKeepsTheLeftEdgeAndMovesTheWindow) {
     EXPECT_EQ(ClampSizing({300, 100, 1200, 800}, minimum), (skin::tagRect{300, 100, 1300, 800}));
     EXPECT_EQ(ClampSizing({100, 300, 1100, 700}, minimum), (skin::tagRect{100, 300, 1100, 940}));
     EXPECT_EQ(ClampSizing({0, 0, 1200, 800}, minimum), (skin::tagRect{0, 0, 1200, 800}));
+}
+
+TEST(GameWindowSizing, DraggedEdgesFollowThePointerThenTheMinimumHolds) {
+    const tagMinimumSize minimum{1000, 640};
+    const skin::tagRect start{100, 100, 1300, 900};
+    struct Case {
+        int edges;
+        int dx, dy;
+        skin::tagRect expected;
+    } cases[] = {
+        {kEdgeRight, 50, 70, {100, 100, 1350, 900}},
+        {kEdgeBottom, 50, -70, {100, 100, 1300, 830}},
+        {kEdgeLeft | kEdgeBottom, -30, 20, {70, 100, 1300, 920}},
+        {kEdgeTop | kEdgeRight, 10, 15, {100, 115, 1310, 900}},
+        // Past the minimum by the left edge: the window moves, its width stays at the minimum.
+        {kEdgeLeft, 400, 0, {500, 100, 1500, 900}},
+        {kEdgeBottom | kEdgeRight, -500, -500, {100, 100, 1100, 740}},
+        {0, 40, 40, {100, 100, 1300, 900}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SizeByEdges(start, c.edges, c.dx, c.dy, minimum), c.expected) << c.edges << " " << c.dx;
+}
+
+TEST_F(GameWindowTest, ControlIsCreatedOverTheNormalAreaOfTheWorkArea) {
+    view.workArea = {0, 40, 1600, 900};
+    Create();
+    // Inside the packaged frame: title bar 27, borders 3.
+    EXPECT_EQ(window->InitialControlRect(), (skin::tagRect{3, 27, 1600 - 3, 860 - 3}));
+}
+
+TEST_F(GameWindowTest, GameFrameComesFromTheLocalResourceDirectoryUnderTheKey) {
+    testing_support::TempDir dir;
+    run.localResourceDirectory = dir.path().string() + "/";
+    Create();
+    EXPECT_FALSE(window->StartGameFrame()) << "no frame file";
+    EXPECT_TRUE(control.calls.empty());
+
+    const std::vector<uint8_t> movie{'F', 'W', 'S', 11, 40, 0, 0,  0,  1,  2, 3,
+                                     4,   5,   6,   7,  8,  9, 10, 11, 12, 13};
+    std::vector<uint8_t> encrypted(movie.size());
+    ASSERT_EQ(EncryptGameFrame(movie.data(), int(movie.size()), settings.aesKey.c_str(), encrypted.data()),
+              int(movie.size()));
+    std::ofstream(dir / settings.swf, std::ios::binary)
+        .write(reinterpret_cast<const char*>(encrypted.data()), std::streamsize(encrypted.size()));
+    ASSERT_TRUE(window->StartGameFrame());
+    EXPECT_EQ(control.movie, movie);
+    EXPECT_EQ(control.calls, (std::vector<std::string>{"InitNew", "Load", "Play", "DisableLocalSecurity"}));
 }
 
 TEST_F(GameWindowTest, FullScreenReturnsToTheStateItCameFrom) {

@@ -45,8 +45,10 @@ class TestGameDialog : public CGameDialog {
 public:
     using CGameDialog::CGameDialog;
     StandInFlash* flash = nullptr;
+    bool notificationArea = false;
 
 protected:
+    bool HasNotificationArea() const override { return notificationArea; }
     bool OnCreateFlashControl(const QRect& area) override {
         flash = new StandInFlash;
         flash->setParent(this);
@@ -78,6 +80,7 @@ protected:
         setup.gameParameters = "user=7";
         setup.executablePath = path;
         setup.currentFolder = dir.path().string();
+        setup.clock = [this] { return now; };
         dialog = std::make_unique<TestGameDialog>(config, setup);
         ASSERT_TRUE(dialog->OnInitDialog());
         dialog->show();
@@ -101,7 +104,26 @@ protected:
     testing_support::TempDir dir;
     testing_support::RecordingMessageBox messages;
     package::LauncherConfig config;
+    uint32_t now = 5000; // the window's clock
     std::unique_ptr<TestGameDialog> dialog;
+};
+
+// Closes whatever popup is open when a test did not get to close it, so that its loop returns.
+class PopupGuard {
+public:
+    PopupGuard() {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            fired = true;
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        m_timer.start(20000);
+    }
+    bool fired = false;
+
+private:
+    QTimer m_timer;
 };
 
 TEST_F(GameDialogWidgetTest, EnterAndEscapeNeverClose) {
@@ -143,10 +165,14 @@ TEST_F(GameDialogWidgetTest, FunctionKeysGoToTheGameOnlyWhenReady) {
     QTest::keyClick(dialog.get(), Qt::Key_F12);
     EXPECT_EQ(dialog->flash->requests,
               (std::vector<std::string>{ClientCallJs({"6", "0"}), ClientCallJs({"6", "11"})}));
-    // A held key: its repeats within 200 ms are not forwarded again.
+    // A held key: its repeats within 200 ms of the window's clock are not forwarded again.
     QTest::keyPress(dialog->flash, Qt::Key_F2);
+    now += 150;
     QTest::keyPress(dialog->flash, Qt::Key_F2);
     EXPECT_EQ(dialog->flash->requests.size(), 3u);
+    now += 60;
+    QTest::keyPress(dialog->flash, Qt::Key_F2);
+    EXPECT_EQ(dialog->flash->requests.size(), 4u);
     QTest::keyRelease(dialog->flash, Qt::Key_F2);
 }
 
@@ -154,9 +180,11 @@ TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
     std::vector<int> ids;
     std::vector<bool> checked;
     QString versionText;
+    PopupGuard guard;
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
+        if (!menu)
+            return; // the guard closes whatever did open
         for (QAction* action : menu->actions()) {
             ids.push_back(action->data().toInt());
             checked.push_back(action->isChecked());
@@ -167,6 +195,7 @@ TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
         QTest::keyClick(menu, Qt::Key_Return);
     });
     QTest::mouseClick(ButtonOfType(game::kButtonSettings), Qt::LeftButton);
+    EXPECT_FALSE(guard.fired);
     EXPECT_EQ(ids, (std::vector<int>{2035, 2036, 2037, 2038, 2039}));
     EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true}));
     EXPECT_EQ(versionText, QString::fromUtf8("当前版本 V1.0"));
@@ -187,14 +216,22 @@ TEST_F(GameDialogWidgetTest, DoubleClickInTheTitleStripTogglesMaximisedEvenOverA
 }
 
 TEST_F(GameDialogWidgetTest, HomeHidesTheWindowAndTheBossKeyShowsItAgain) {
-    QTest::keyClick(dialog->flash, Qt::Key_Home);
-    EXPECT_TRUE(dialog->Logic().IsInTray());
-    // Offscreen there is no notification area: the window goes to the taskbar instead of hiding.
-    EXPECT_TRUE(QSystemTrayIcon::isSystemTrayAvailable() ? !dialog->isVisible() : dialog->isMinimized());
-    dialog->Logic().OnHotKey(game::kBossHotKeyId);
-    EXPECT_FALSE(dialog->Logic().IsInTray());
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(dialog->isMinimized());
+    // With a notification area the window hides; without one (and no desktop-wide boss key) it
+    // goes to the taskbar instead, from where it can come back.
+    for (bool notificationArea : {true, false}) {
+        SCOPED_TRACE(notificationArea);
+        dialog->notificationArea = notificationArea;
+        QTest::keyClick(dialog->flash, Qt::Key_Home);
+        EXPECT_TRUE(dialog->Logic().IsInTray());
+        if (notificationArea)
+            EXPECT_FALSE(dialog->isVisible());
+        else
+            EXPECT_TRUE(dialog->isMinimized());
+        dialog->Logic().OnHotKey(game::kBossHotKeyId);
+        EXPECT_FALSE(dialog->Logic().IsInTray());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->isMinimized());
+    }
 }
 
 } // namespace

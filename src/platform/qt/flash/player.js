@@ -14,18 +14,180 @@
         fontSources: ["font.ttf"],
         defaultFonts: { sans: [fontFamily], serif: [fontFamily], typewriter: [fontFamily] },
     };
+    // Calls posted before the movie registered their callback wait here, in order, at most this many.
+    const maxQueuedCalls = 64;
+    // Display frames after the movie has loaded in which it may still register its callbacks (its
+    // first frames run in them); a callback missing after that does not come.
+    const settleFrames = 30;
+    // With the colour key on, the shape of what is left is measured every this many display frames.
+    const shapeEveryFrames = 6;
+    // A shape of more rectangles than this goes to the launcher as its bounding box.
+    const maxShapeRects = 8192;
     let bridge = null;
     let player = null;
+    let queued = [];
+    let settled = false;
+    let failed = false;
+    let colorKey = false;
+    let lastShape = "";
+
+    function has(name) {
+        return player !== null && Object.prototype.hasOwnProperty.call(player, name);
+    }
+
+    function drop(name, reason) {
+        bridge.callDropped(String(name), reason);
+    }
+
+    function invoke(name, args) {
+        try {
+            const value = player.ruffle().callExternalInterface(name, ...args);
+            return { value: value === undefined ? null : value };
+        } catch (error) {
+            console.error(`${name}: ${error}`);
+            return { error: String(error) };
+        }
+    }
+
+    // Delivers the waiting calls whose callbacks exist, in order; with `final`, the others are
+    // dropped, otherwise the first missing one holds up those behind it.
+    function drain(final, reason) {
+        while (queued.length > 0) {
+            const call = queued[0];
+            if (!has(call.name) && !final)
+                return;
+            queued.shift();
+            if (has(call.name))
+                invoke(call.name, call.args);
+            else
+                drop(call.name, reason);
+        }
+    }
+
+    function reportPlaying() {
+        if (!player)
+            return;
+        const api = player.ruffle();
+        if (api.readyState === 2)
+            bridge.playerState(api.isPlaying);
+    }
+
+    function afterFrames(count, done) {
+        if (count <= 0)
+            done();
+        else
+            requestAnimationFrame(() => afterFrames(count - 1, done));
+    }
 
     function removePlayer() {
         if (player)
             player.remove();
         player = null;
+        reportShape([]);
     }
 
-    // The player shows its error screen (#panic) when it gives up on a movie.
-    function reportPanic(element) {
-        const root = element.shadowRoot;
+    function reportShape(rects) {
+        if (!colorKey)
+            return;
+        const text = rects.join(",");
+        if (text === lastShape)
+            return;
+        lastShape = text;
+        bridge.shapeChanged(rects);
+    }
+
+    // Where the keyed player output is not transparent, as rectangles [x, y, w, h, ...] in page
+    // pixels: runs of drawn pixels per row, rows with the same runs joined. Drawn means not fully
+    // transparent and not pure white, as the key filter decides.
+    function drawnRects(canvas) {
+        const context = canvas.getContext("2d");
+        if (!context || canvas.width === 0 || canvas.height === 0)
+            return [];
+        const width = canvas.width;
+        const height = canvas.height;
+        const pixels = new Uint32Array(context.getImageData(0, 0, width, height).data.buffer);
+        const white = 0x00ffffff; // little-endian RGBA read as one number: A B G R
+        const rects = [];
+        let open = []; // rectangles still growing downwards, with the runs of the row above
+        let openRuns = "";
+        for (let y = 0; y < height; ++y) {
+            const runs = [];
+            let start = -1;
+            const row = y * width;
+            for (let x = 0; x <= width; ++x) {
+                const pixel = x < width ? pixels[row + x] : 0;
+                const drawn = pixel >>> 24 !== 0 && (pixel & white) !== white;
+                if (drawn && start < 0) {
+                    start = x;
+                } else if (!drawn && start >= 0) {
+                    runs.push(start, x - start);
+                    start = -1;
+                }
+            }
+            const key = runs.join(",");
+            if (key === openRuns) {
+                for (const rect of open)
+                    ++rect[3];
+                continue;
+            }
+            for (const rect of open)
+                rects.push(rect);
+            open = [];
+            for (let i = 0; i < runs.length; i += 2)
+                open.push([runs[i], y, runs[i + 1], 1]);
+            openRuns = key;
+        }
+        for (const rect of open)
+            rects.push(rect);
+        if (rects.length === 0)
+            return [];
+        const scaleX = player.clientWidth / width;
+        const scaleY = player.clientHeight / height;
+        const page = (rect) => [
+            Math.floor(rect[0] * scaleX),
+            Math.floor(rect[1] * scaleY),
+            Math.ceil(rect[2] * scaleX),
+            Math.ceil(rect[3] * scaleY),
+        ];
+        if (rects.length > maxShapeRects) {
+            const box = rects.reduce((b, r) => [Math.min(b[0], r[0]), Math.min(b[1], r[1]),
+                                                Math.max(b[2], r[0] + r[2]), Math.max(b[3], r[1] + r[3])],
+                                     [width, height, 0, 0]);
+            return page([box[0], box[1], box[2] - box[0], box[3] - box[1]]);
+        }
+        return [].concat(...rects.map(page));
+    }
+
+    function trackShape(created) {
+        let frame = 0;
+        const step = () => {
+            if (player !== created)
+                return;
+            if (++frame % shapeEveryFrames === 0) {
+                const canvas = created.shadowRoot.querySelector("canvas");
+                if (canvas)
+                    reportShape(drawnRects(canvas));
+            }
+            requestAnimationFrame(step);
+        };
+        requestAnimationFrame(step);
+    }
+
+    // The movie cannot be played: nothing of the player stays on the page (its error panel
+    // included), and nothing waits for callbacks any more.
+    function fail(reason) {
+        if (failed)
+            return;
+        failed = true;
+        removePlayer();
+        drain(true, reason);
+        bridge.playerError(reason);
+    }
+
+    // The player shows its error screen (#panic) when it gives up on a movie: its paragraphs, one
+    // sentence after another, tell why.
+    function watchForPanic(created) {
+        const root = created.shadowRoot;
         if (!root)
             return;
         const observer = new MutationObserver(() => {
@@ -33,69 +195,106 @@
             if (!panic)
                 return;
             observer.disconnect();
-            // Its paragraphs, one sentence after another.
             const parts = [];
             const body = panic.querySelector("#panic-body") || panic;
             const walker = document.createTreeWalker(body, NodeFilter.SHOW_TEXT);
             while (walker.nextNode())
                 parts.push(walker.currentNode.nodeValue.trim());
-            bridge.playerError(parts.filter((part) => part).join(" "));
+            if (player === created)
+                fail(parts.filter((part) => part).join(" "));
         });
         observer.observe(root, { childList: true, subtree: true });
     }
 
+    // Ruffle defines each callback the movie registers as a property of the player element: that
+    // is the moment the calls waiting for it can go (once the movie's script has returned).
+    const nativeDefineProperty = Object.defineProperty;
+    Object.defineProperty = function (target, name, descriptor) {
+        const result = nativeDefineProperty(target, name, descriptor);
+        if (player !== null && target === player && queued.length > 0)
+            setTimeout(() => drain(false), 0);
+        return result;
+    };
+
     window.flashHost = {
-        // host: {relay}, and {traces, answers} of the preview.
+        // host: {relay}, {traces, answers} of the preview, and colorKey: pure white of the movie
+        // is transparent, and the page reports the shape of what is left.
         load(config, host) {
+            colorKey = !!host.colorKey;
+            document.body.classList.toggle("color-key", colorKey);
             removePlayer();
+            drain(true, "another movie was loaded");
+            settled = false;
+            failed = false;
             window.flashHostRelay = host.relay;
             window.flashHostAnswers = host.answers || null;
             window.flashHostTrace = host.traces ? (text) => bridge.trace(text) : null;
-            player = window.RufflePlayer.newest().createPlayer();
+            const created = window.RufflePlayer.newest().createPlayer();
+            player = created;
             player.id = "player";
             player.onFSCommand = (command, args) => {
                 bridge.fsCommand(String(command), String(args));
                 return true;
             };
+            player.addEventListener("loadeddata", () => {
+                reportPlaying();
+                afterFrames(settleFrames, () => {
+                    if (player !== created)
+                        return;
+                    settled = true;
+                    drain(true, "the movie registered no such callback");
+                });
+            });
             document.body.appendChild(player);
-            reportPanic(player);
-            player
-                .ruffle()
-                .load(Object.assign({}, fixedConfig, config))
-                .catch((error) => bridge.playerError(String(error)));
+            watchForPanic(created);
+            if (colorKey)
+                trackShape(created);
+            player.ruffle().load(Object.assign({}, fixedConfig, config)).catch((error) => {
+                console.error(error);
+                if (player === created)
+                    fail(String(error));
+            });
             return true;
         },
         unload() {
             removePlayer();
+            drain(true, "the movie was unloaded");
             return true;
         },
         play() {
-            if (player)
+            if (player) {
                 player.ruffle().resume();
+                reportPlaying();
+            }
             return true;
         },
         stop() {
-            if (player)
+            if (player) {
                 player.ruffle().suspend();
+                reportPlaying();
+            }
             return true;
         },
-        isPlaying() {
-            if (!player)
-                return false;
-            const api = player.ruffle();
-            return api.readyState === 2 ? api.isPlaying : null;
-        },
-        // Answers as JSON text: {value}, {missing: true} while the movie has not registered the
-        // callback, or {error}.
+        // A call whose answer is awaited: as JSON text, {value}, {missing: true} when the movie has
+        // not registered the callback, or {error}.
         call(name, args) {
-            if (!player || !Object.prototype.hasOwnProperty.call(player, name))
+            if (!has(name))
                 return JSON.stringify({ missing: true });
-            try {
-                const value = player.ruffle().callExternalInterface(name, ...args);
-                return JSON.stringify({ value: value === undefined ? null : value });
-            } catch (error) {
-                return JSON.stringify({ error: String(error) });
-            }
+            return JSON.stringify(invoke(name, args));
+        },
+        // A call nothing waits for: made now when the movie has registered the callback and no
+        // earlier call waits; queued until it does while the movie is starting; dropped once the
+        // movie has started without it or cannot play.
+        post(name, args) {
+            if (player === null || failed)
+                return drop(name, "no movie plays");
+            if (queued.length === 0 && has(name))
+                return void invoke(name, args);
+            if (settled)
+                return drop(name, "the movie registered no such callback");
+            if (queued.length >= maxQueuedCalls)
+                return drop(name, "too many calls wait for the movie");
+            queued.push({ name: name, args: args });
         },
     };
 

@@ -1,9 +1,9 @@
-#include "game/FlashMemoryStream.h"
+#include "platform/FlashMemoryStream.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace game {
+namespace platform {
 
 int32_t FlashMemoryStream::Read(void* buffer, uint32_t count, uint32_t* read) {
     const uint8_t header[kHeaderSize] = {
@@ -26,7 +26,7 @@ int32_t FlashMemoryStream::Read(void* buffer, uint32_t count, uint32_t* read) {
     m_position += deliver;
     if (read)
         *read = static_cast<uint32_t>(deliver);
-    return deliver ? platform::kStreamOk : platform::kStreamEnd;
+    return deliver ? kStreamOk : kStreamEnd;
 }
 
-} // namespace game
+} // namespace platform

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-namespace game {
+namespace platform {
 
-class FlashMemoryStream : public platform::IFlashStream {
+class FlashMemoryStream : public IFlashStream {
 public:
     static constexpr uint32_t kTag = 0x55665566;
     static constexpr uint32_t kHeaderSize = 8;
@@ -29,4 +29,4 @@ private:
     uint64_t m_position = 0;
 };
 
-} // namespace game
+} // namespace platform

@@ -1,21 +1,20 @@
-#include "game/LoadPackageMovie.h"
+#include "platform/LoadPackageMovie.h"
 
-#include "game/FlashMemoryStream.h"
-#include "package/LauncherConfig.h"
+#include "platform/FlashMemoryStream.h"
 #include "platform/MessageBox.h"
 #include "platform/ShockwaveFlashControl.h"
 
 #include <cstdint>
 
-namespace game {
+namespace platform {
 
-bool LoadPackageMovie(platform::IShockwaveFlash* control, const std::string& itemName,
+bool LoadPackageMovie(IShockwaveFlash* control, const std::string& itemName,
                       const PackageItemReader& readItem) {
     if (!control || itemName.empty() || !readItem)
         return false;
     std::vector<uint8_t> movie;
     if (!readItem(itemName, movie)) {
-        platform::ShowMessage("读取图片失败", package::kStartFailedCaption);
+        ShowMessage("读取图片失败", kStartFailedCaption);
         return false;
     }
     if (movie.size() > UINT32_MAX || !control->InitNew())
@@ -26,4 +25,4 @@ bool LoadPackageMovie(platform::IShockwaveFlash* control, const std::string& ite
     return true;
 }
 
-} // namespace game
+} // namespace platform
