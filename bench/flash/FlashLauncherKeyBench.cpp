@@ -2,7 +2,6 @@
 // launcher movie plays full size (1280 x 800, offscreen), with the white keyed out in the player
 // and its shape reported by the page, against the peer it replaced (a grab of the player every
 // 250 ms cut to its non-white pixels) and against no key at all.
-#include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "skin/qt/SkinImages.h"
 
@@ -10,7 +9,6 @@
 #include "e2e/flash/FlashTestEnvironment.h"
 #include "e2e/flash/FlashTestStream.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
@@ -96,12 +94,3 @@ void BM_ColourKeyInThePlayer(benchmark::State& state) {
 BENCHMARK(BM_ColourKeyInThePlayer)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    platform::PrepareFlashPlayerHost();
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -185,8 +185,12 @@ void CShockwaveFlash::StartMovie() {
         config.insert("parameters", preview_.flashVars);
     if (preview_.onTrace)
         config.insert("logLevel", "info"); // the player passes traces on only through its log
-    if (whiteKey_)
+    if (whiteKey_) {
         config.insert("wmode", "transparent"); // the stage colour is not drawn
+        // The page reads the drawing back for the window's shape: a 2D canvas gives it at once,
+        // where a GPU renderer's buffer may already be gone.
+        config.insert("preferredRenderer", "canvas");
+    }
     QJsonObject host{
         {"relay", relay_->ProxyUrl()}, {"traces", bool(preview_.onTrace)}, {"colorKey", whiteKey_}};
     if (preview_.answers)

@@ -3,12 +3,11 @@
 // nothing visible. The window's own rendering, with its alpha, stands in for the screen, which
 // offscreen has no windows behind to show.
 
-#include "launcher/ILauncherHost.h"
+#include "MovieHost.h"
 #include "launcher/qt/CFlashDialog.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "support/RecordingMessageBox.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -20,37 +19,6 @@
 namespace {
 
 constexpr int kStartMs = 60000; // page, wasm compile and first frame, under the sanitizers
-
-class MovieHost : public launcher::ILauncherHost {
-public:
-    const package::LauncherSettings& Settings() const override { return settings; }
-    bool LoadPackageBytes(const std::string& name, std::vector<uint8_t>& bytes) const override {
-        return ReadPackageItem(name, bytes);
-    }
-    bool ReadPackageItem(const std::string& name, std::vector<uint8_t>& bytes) const override {
-        if (name != "config/launcher.swf" || movie.empty())
-            return false;
-        bytes = movie;
-        return true;
-    }
-    std::string ProgramPath() const override { return "/opt/demo/launcher"; }
-    void SetStartAddress(const std::string&) override {}
-    int RunGameFlow() override { return 0; }
-    int ShowLauncherWindow() override { return 0; }
-    bool IsAutorun() const override { return false; }
-    void SetAutorun(bool) override {}
-
-    package::LauncherSettings settings;
-    std::vector<uint8_t> movie;
-};
-
-std::vector<uint8_t> DemoLauncherMovie() {
-    QFile file(qEnvironmentVariable("DEMO_LAUNCHER_SWF"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-}
 
 // The window's rendering laid over a plain background, as a screen with a compositor shows it.
 QImage OverBackground(QWidget& window, QColor background) {
@@ -71,7 +39,7 @@ int Count(const QImage& image, const QRect& area, const std::function<bool(QColo
 
 TEST(FlashLauncherWindow, WithoutTheMovieNothingIsSeenAndNothingTakesThePointer) {
     testing_support::RecordingMessageBox box;
-    MovieHost host;
+    launcher_test::MovieHost host;
     CFlashDialog dialog(host, nullptr);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -88,8 +56,8 @@ TEST(FlashLauncherWindow, WithoutTheMovieNothingIsSeenAndNothingTakesThePointer)
 }
 
 TEST(FlashLauncherWindow, MoviesWhiteIsKeyedOutAndTheShapeIsWhatIsLeft) {
-    MovieHost host;
-    host.movie = DemoLauncherMovie();
+    launcher_test::MovieHost host;
+    host.movie = launcher_test::DemoLauncherMovie();
     ASSERT_FALSE(host.movie.empty()) << qPrintable(qEnvironmentVariable("DEMO_LAUNCHER_SWF"));
     CFlashDialog dialog(host, nullptr);
     dialog.show();
