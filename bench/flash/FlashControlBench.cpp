@@ -19,8 +19,7 @@ using namespace flash_test;
 namespace {
 
 std::vector<uint8_t> Movie() {
-    qputenv("FLASH_DEMO_SWF", DEMO_GAME_SWF);
-    return DemoMovie();
+    return MovieFile(DEMO_GAME_SWF);
 }
 
 struct StartTimes {

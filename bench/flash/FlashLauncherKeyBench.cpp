@@ -21,11 +21,6 @@ constexpr int kMeasureMs = 10000;
 constexpr int kPeerIntervalMs = 250;
 const QColor kPanel(0x26, 0x3A, 0x52); // the demo movie's panel
 
-std::vector<uint8_t> LauncherMovie() {
-    qputenv("FLASH_DEMO_SWF", DEMO_LAUNCHER_SWF);
-    return DemoMovie();
-}
-
 enum class Key { None, GrabPeer, InPlayer };
 
 // Plays the movie until it shows its panel, then measures for kMeasureMs.
@@ -36,7 +31,7 @@ void Run(benchmark::State& state, Key key) {
         if (key == Key::InPlayer)
             control.SetWhiteKey([&](const QRegion& drawn) { shapes += !drawn.isEmpty(); });
         control.Create("", true, kScreen, nullptr, 500);
-        ChunkedStream stream(WithHeader(LauncherMovie()), 1 << 20);
+        ChunkedStream stream(WithHeader(MovieFile(DEMO_LAUNCHER_SWF)), 1 << 20);
         control.InitNew();
         control.Load(stream);
         control.Play();

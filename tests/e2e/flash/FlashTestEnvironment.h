@@ -18,13 +18,18 @@
 
 namespace flash_test {
 
-// The demo game movie compiled at build time (path in FLASH_DEMO_SWF).
-inline std::vector<uint8_t> DemoMovie() {
-    QFile file(qEnvironmentVariable("FLASH_DEMO_SWF"));
+// A movie file's bytes; empty when it cannot be read.
+inline std::vector<uint8_t> MovieFile(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The demo game movie compiled at build time (path in FLASH_DEMO_SWF).
+inline std::vector<uint8_t> DemoMovie() {
+    return MovieFile(qEnvironmentVariable("FLASH_DEMO_SWF"));
 }
 
 // Runs the event loop until `done` holds or the time is up; returns `done()`.

@@ -2,9 +2,8 @@
 // A launcher host whose package holds nothing but the Flash launcher movie (or nothing at all),
 // and the demo launcher movie of the build (path in DEMO_LAUNCHER_SWF).
 
+#include "e2e/flash/FlashTestEnvironment.h"
 #include "launcher/ILauncherHost.h"
-
-#include <QFile>
 
 #include <cstdint>
 #include <string>
@@ -36,11 +35,7 @@ public:
 };
 
 inline std::vector<uint8_t> DemoLauncherMovie() {
-    QFile file(qEnvironmentVariable("DEMO_LAUNCHER_SWF"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return flash_test::MovieFile(qEnvironmentVariable("DEMO_LAUNCHER_SWF"));
 }
 
 } // namespace launcher_test
