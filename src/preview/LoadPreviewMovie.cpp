@@ -1,8 +1,8 @@
 #include "preview/LoadPreviewMovie.h"
 
 #include "game/LoadGameFrame.h"
-#include "game/LoadPackageMovie.h"
 #include "platform/FlashMovieReader.h"
+#include "platform/LoadPackageMovie.h"
 
 #include <filesystem>
 #include <fstream>
@@ -36,7 +36,7 @@ bool LoadPreviewMovie(platform::IShockwaveFlash* control, const std::string& pat
                      : path + (size == 0 ? ": empty file" : ": larger than a movie can be");
         return false;
     }
-    const bool loaded = key.empty() ? game::LoadPackageMovie(control, path, ReadMovie)
+    const bool loaded = key.empty() ? platform::LoadPackageMovie(control, path, ReadMovie)
                                     : game::LoadGameFrame(control, path, key);
     if (!loaded)
         error = path + ": cannot be read";
