@@ -13,6 +13,8 @@
 #include "platform/UserFolders.h"
 #include "service/CCurlHttpClient.h"
 #include "service/CFileService.h"
+#include "service/support/Log.h"
+#include "service/support/NowMs.h"
 
 #include <cstdio>
 
@@ -34,8 +36,16 @@ public:
     }
     std::string GetLocalResourceDirectory() const override { return app_.GetLocalResourceDirectory(); }
     std::string GetExecutablePath() const override { return app_.GetExecutablePath(); }
+    bool CanReplaceExecutable() const override {
+        return platform::IsReplaceableFile(app_.GetExecutablePath());
+    }
     void MarkRunUpdateScriptAtExit() override { app_.MarkRunUpdateScriptAtExit(); }
-    void RequestQuit() override { platform::RequestQuit(); }
+    // On the service's thread (the game is running) the quit changes nothing: the script runs
+    // when the player ends the game.
+    void RequestQuit() override {
+        if (!platform::RequestQuit())
+            norlib::Log(norlib::LogLevelInfo, "update ready: installed when the launcher ends");
+    }
 
 private:
     LauncherApp& app_;
@@ -118,7 +128,10 @@ void LauncherApp::EnsureSelfUpdate() {
     selfUpdate_ = std::make_unique<loading::CSelfUpdate>(
         settings.server, settings.port, settings.versionUrl,
         loading::SelfUpdateSettings{settings.version, settings.exeUrl, settings.updateKey}, *selfUpdateHost_);
-    selfUpdate_->StartVersionCheck();
+    if (environment_.skipUpdateCheck)
+        norlib::Log(norlib::LogLevelInfo, "update check skipped: the last update could not be installed");
+    else
+        selfUpdate_->StartVersionCheck();
 }
 
 void LauncherApp::RunLauncherWindow() {
@@ -140,7 +153,10 @@ int LauncherApp::RunGameFlow() {
         return result;
     if (!gameWindow_)
         gameWindow_ = windows_.CreateGameWindow(*this);
-    return gameWindow_->RunModal();
+    result = gameWindow_->RunModal();
+    // 1: the window's own end; 0: the application was asked to quit.
+    norlib::Log(norlib::LogLevelInfo, "game window closed with %d", result);
+    return result;
 }
 
 int LauncherApp::ShowLauncherWindow() {
@@ -161,6 +177,15 @@ void LauncherApp::RequestDownload(int kind, const std::string& address) {
     CCurlHttpClient* client = CCurlHttpClient::Instance();
     if (!client || client->Enqueue(request) != 0)
         delete request; // refused: the download is dropped
+}
+
+void LauncherApp::DispatchCompletedDownloads() {
+    if (CCurlHttpClient* client = CCurlHttpClient::Instance())
+        client->DispatchCompleted();
+}
+
+uint64_t LauncherApp::NowMs() const {
+    return norlib::NowMs();
 }
 
 void LauncherApp::OnDownloadDone(CCurlHttpResponse* response) {

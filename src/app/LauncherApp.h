@@ -3,6 +3,7 @@
 // router of every download, and shutdown. All of it runs on the main thread except
 // OnDownloadDone, which runs on whichever thread dispatches the HTTP completions.
 
+#include "app/LoadingService.h"
 #include "app/WindowFactory.h"
 #include "loading/ILoadingHost.h"
 #include "package/LauncherConfig.h"
@@ -31,6 +32,7 @@ struct StartupEnvironment {
     std::string desktopFolder;
     std::string dataHome;
     std::string browserEmulationStore; // empty: the default per-user store
+    bool skipUpdateCheck = false;      // started by an update that could not be installed
 };
 
 class LauncherApp : public norlib::CCObject, public loading::ILoadingHost {
@@ -53,6 +55,9 @@ public:
 
     void RequestDownload(int kind, const std::string& address) override;
     void OnDownloadDone(CCurlHttpResponse* response);
+    void DispatchCompletedDownloads() override;
+    loading::ILoadingService& LoadingService() override { return loadingService_; }
+    uint64_t NowMs() const override;
 
     void SetCdnAddress(const std::string& address) override;
     void SetGameParameters(const std::string& parameters) override { gameParameters_ = parameters; }
@@ -82,6 +87,7 @@ private:
     IWindowFactory& windows_;
     StartupEnvironment environment_;
     package::LauncherConfig config_;
+    app::LoadingService loadingService_;
     std::vector<uint8_t> launcherPicture_;
     std::unique_ptr<IModalWindow> gameWindow_;
     std::unique_ptr<IModalWindow> launcherWindow_;

@@ -19,7 +19,9 @@ std::string NormalizedSpid(const std::string& spid) {
 
 bool IsValidSpid(const std::string& spid) {
     std::string path = NormalizedSpid(spid);
-    if (path.empty() || path[0] == '/')
+    if (path.empty())
+        return true;
+    if (path[0] == '/')
         return false;
     size_t start = 0;
     while (start <= path.size()) {
@@ -38,7 +40,8 @@ bool IsValidSpid(const std::string& spid) {
 
 std::string ChooseLocalResourceDirectory(const LocalResourceFolders& folders, const std::string& spid) {
     bool onDesktop = strcasecmp(folders.executableFolder.c_str(), folders.desktopFolder.c_str()) == 0;
-    std::string base = onDesktop || !folders.executableFolderWritable ? folders.dataHome : folders.executableFolder;
+    std::string base =
+        onDesktop || !folders.executableFolderWritable ? folders.dataHome : folders.executableFolder;
     std::string directory = base + "/" + NormalizedSpid(spid);
     if (directory.back() != '/')
         directory += '/';

@@ -15,8 +15,8 @@ struct LocalResourceFolders {
     bool executableFolderWritable = true;
 };
 
-// True when spid names folders below a base: not empty, not absolute, no "..", "." or empty
-// component ("\" separates as "/" does).
+// True when spid names the base itself (empty) or folders below it: not absolute, no "..", "."
+// or empty component ("\" separates as "/" does).
 bool IsValidSpid(const std::string& spid);
 
 // The local resource directory, ending with '/'. spid must be valid.

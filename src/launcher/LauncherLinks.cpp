@@ -17,7 +17,7 @@ std::vector<tagLinkControl> BuildLinkControls(const std::vector<package::LinkEnt
         if (link.type >= 1 && link.type <= 3) {
             control.kind = LinkControlKind::Button;
             control.commandId = kLinkCommandBase + link.type;
-        } else if (link.type == 4) {
+        } else if (link.type == kHtmlAreaLinkType) {
             control.kind = LinkControlKind::HtmlArea;
             control.commandId = kFirstHtmlAreaId + htmlAreas++;
             control.width = link.width;
@@ -36,6 +36,15 @@ std::string ButtonImageName(int number, bool down) {
 
 std::string StartPageFor(const package::LauncherSettings& settings, const package::LinkEntry& link) {
     return settings.startPage.empty() ? link.url : settings.startPage;
+}
+
+std::vector<std::string> HtmlAreaPages(const package::LauncherSettings& settings) {
+    std::vector<std::string> pages;
+    for (const package::LinkEntry& link : settings.links) {
+        if (link.type == kHtmlAreaLinkType)
+            pages.push_back(StartPageFor(settings, link));
+    }
+    return pages;
 }
 
 std::string LauncherTitle(const package::LauncherSettings& settings) {

@@ -13,6 +13,7 @@ constexpr int kOpenLinkCommand = 201;
 constexpr int kMinimiseCommand = 202;
 constexpr int kCloseCommand = 203;
 constexpr int kFirstHtmlAreaId = 150;
+constexpr int kHtmlAreaLinkType = 4; // a link of this type is an HTML area, not a button
 
 enum class LinkControlKind { Button, HtmlArea };
 
@@ -36,6 +37,10 @@ std::string ButtonImageName(int number, bool down);
 
 // Where an HTML area starts and reloads: the command line's start page, else the link's url.
 std::string StartPageFor(const package::LauncherSettings& settings, const package::LinkEntry& link);
+
+// The start page of every HTML area, in the order the areas are built: F5 takes each area back
+// to its own.
+std::vector<std::string> HtmlAreaPages(const package::LauncherSettings& settings);
 
 // "title V version".
 std::string LauncherTitle(const package::LauncherSettings& settings);

@@ -86,6 +86,12 @@ void CSelfUpdate::OnVersionFile(bool success, const uint8_t* body, size_t length
     bool newer = serverMajor > localMajor || (serverMajor == localMajor && serverMinor > localMinor);
     if (!newer)
         return;
+    // An install this user cannot write would download, fail to move and start again for ever.
+    if (!host_.CanReplaceExecutable()) {
+        norlib::Log(norlib::LogLevelInfo, "update skipped: %s cannot be replaced by this user",
+                    host_.GetExecutablePath().c_str());
+        return;
+    }
     host_.RequestDownload(UpdateDownload, UpdateAddress(settings_.exeUrl));
 }
 

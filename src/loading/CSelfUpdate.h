@@ -16,6 +16,8 @@ public:
     virtual void RequestDownload(int kind, const std::string& address) = 0;
     virtual std::string GetLocalResourceDirectory() const = 0; // ends with '/'
     virtual std::string GetExecutablePath() const = 0;
+    // True when this user may replace the executable (the file and its folder are writable).
+    virtual bool CanReplaceExecutable() const = 0;
     virtual void MarkRunUpdateScriptAtExit() = 0;
     virtual void RequestQuit() = 0;
 };

@@ -1,16 +1,34 @@
 #pragma once
-// What the loading window needs of the application.
+// What the loading window needs of the application: the run state, its downloads, the resource
+// service, the HTTP client's completions and the clock. The application supplies the real ones;
+// tests supply fakes.
 
 #include "package/LauncherSettings.h"
 
+#include <cstdint>
 #include <string>
 
 namespace loading {
+
+// The local resource service as the loading window starts and configures it.
+class ILoadingService {
+public:
+    virtual ~ILoadingService() = default;
+    virtual int StartService(int firstPort) = 0; // the bound port, or 0 or less
+    virtual void StartServiceProcessing() = 0;
+    virtual void LoadHashDict(const std::string& path) = 0;
+    virtual void SetDefaultLocalDir(const std::string& folder) = 0;
+    virtual void SetDefaultRemoteBase(const std::string& base) = 0;
+};
 
 class ILoadingHost {
 public:
     virtual ~ILoadingHost() = default;
     virtual void RequestDownload(int kind, const std::string& address) = 0;
+    // Runs the completions of finished downloads on the calling thread.
+    virtual void DispatchCompletedDownloads() = 0;
+    virtual ILoadingService& LoadingService() = 0;
+    virtual uint64_t NowMs() const = 0; // a millisecond clock
     virtual void SetCdnAddress(const std::string& address) = 0;
     virtual void SetGameParameters(const std::string& parameters) = 0;
     virtual void SetBoundPort(int port) = 0;

@@ -1,17 +1,15 @@
 #include "loading/UpdateDlg.h"
 
-#include "loading/DownloadKind.h"
 #include "loading/GameStartReply.h"
+#include "loading/LoadingSteps.h"
 #include "loading/StartData.h"
 #include "loading/TipFormat.h"
 #include "package/FileHelpers.h"
 #include "package/MemoryZipArchive.h"
-#include "service/CCurlHttpClient.h"
-#include "service/CFileService.h"
 #include "service/CheckValue.h"
 #include "service/WriteWholeFile.h"
-#include "service/support/NowMs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -27,8 +25,8 @@ const int64_t kLongestRetryPauseMs = 8000;
 
 UpdateDlg::UpdateDlg(ILoadingHost& host, IUpdateDlgView& view) : host_(host), view_(view) {}
 
-const std::string& UpdateDlg::Tip(int index) const {
-    return host_.Settings().tipMessages[index - 1];
+const std::string& UpdateDlg::TipText(int tip) const {
+    return host_.Settings().tipMessages[tip - 1];
 }
 
 std::string UpdateDlg::DictionaryPath() const {
@@ -49,14 +47,14 @@ int64_t UpdateDlg::RetryDelayMs(int failures) {
 }
 
 void UpdateDlg::Start() {
-    view_.SetStatusText(Tip(1));
+    view_.SetStatusText(TipText(InitialTip));
     StartLoading();
     int inactive = 0;
     loadingActive_.compare_exchange_strong(inactive, 1);
 }
 
 void UpdateDlg::StartLoading() {
-    int port = CFileService::StartService(host_.Settings().connectPort);
+    int port = host_.LoadingService().StartService(host_.Settings().connectPort);
     if (port <= 0) {
         view_.ShowMessage("Bind port fail");
         return;
@@ -71,9 +69,9 @@ void UpdateDlg::OnDownload(int kind, bool success, const uint8_t* body, size_t l
     if (!IsActive())
         return;
     bool ok = success && body && length > 0;
-    if (kind < GameInfo || kind > GameLoader)
+    if (!IsLoadingStep(kind))
         return;
-    view_.SetStatusText(ok ? FormatTip(Tip(2), kind) : Tip(3) + address);
+    view_.SetStatusText(ok ? FormatTip(TipText(StepDoneTip), kind) : TipText(StepFailedTip) + address);
     view_.StepBar();
     switch (kind) {
     case GameInfo:
@@ -93,33 +91,41 @@ void UpdateDlg::OnDownload(int kind, bool success, const uint8_t* body, size_t l
         view_.Redraw();
 }
 
-void UpdateDlg::Retry(int kind, int step, int barMark, const std::string& address) {
-    view_.SetStatusText(FormatTip(Tip(4), step));
-    view_.SetBarPos(barMark);
+void UpdateDlg::Retry(int kind, const std::string& address, int64_t minimumPauseMs) {
+    view_.SetBarPos(RetryBarMark(kind));
     int failures = ++failures_[kind];
-    int64_t pause = RetryDelayMs(failures);
+    int64_t pause = std::max(RetryDelayMs(failures), minimumPauseMs);
     if (pause == 0) {
-        host_.RequestDownload(kind, address);
+        StartRetry(kind, address);
         return;
     }
-    retries_[kind] = PendingRetry{true, static_cast<int64_t>(norlib::NowMs()) + pause, address};
+    retries_[kind] = PendingRetry{true, static_cast<int64_t>(host_.NowMs()) + pause, address};
+}
+
+void UpdateDlg::StartRetry(int kind, const std::string& address) {
+    view_.SetStatusText(FormatTip(TipText(RetryTip), kind));
+    host_.RequestDownload(kind, address);
 }
 
 void UpdateDlg::SendDueRetries() {
-    int64_t now = static_cast<int64_t>(norlib::NowMs());
+    int64_t now = static_cast<int64_t>(host_.NowMs());
+    bool started = false;
     for (int kind = GameInfo; kind <= GameLoader; ++kind) {
         PendingRetry& retry = retries_[kind];
         if (retry.pending && now >= retry.dueMs) {
             retry.pending = false;
-            host_.RequestDownload(kind, retry.address);
+            StartRetry(kind, retry.address);
+            started = true;
         }
     }
+    if (started)
+        view_.Redraw();
 }
 
 void UpdateDlg::OnGameInfo(bool ok, const uint8_t* body, size_t length, const std::string& address) {
     GameStartReply reply;
     if (!ok || !ParseGameStartReply(body, length, reply)) {
-        Retry(GameInfo, 1, 250, address);
+        Retry(GameInfo, address);
         return;
     }
     SucceededOnce(GameInfo);
@@ -134,13 +140,13 @@ void UpdateDlg::OnGameInfo(bool ok, const uint8_t* body, size_t length, const st
     host_.SetCdnAddress(cdnUrl);
     host_.SetGameParameters(flashVars);
     std::string checkFile = ContentBase(cdnUrl) + host_.Settings().hashkey + "?" +
-                            std::to_string(static_cast<uint32_t>(norlib::NowMs()));
+                            std::to_string(static_cast<uint32_t>(host_.NowMs()));
     host_.RequestDownload(HashKey, checkFile);
 }
 
 void UpdateDlg::OnHashKey(bool ok, const uint8_t* body, size_t length, const std::string& address) {
     if (!ok) {
-        Retry(HashKey, 2, 500, address);
+        Retry(HashKey, address);
         return;
     }
     SucceededOnce(HashKey);
@@ -148,14 +154,14 @@ void UpdateDlg::OnHashKey(bool ok, const uint8_t* body, size_t length, const std
     if (!ParseCheckFile(std::string(reinterpret_cast<const char*>(body), length), loaderValue,
                         dictionaryValue))
         return; // waits until the user closes the window
-    std::string tick = std::to_string(static_cast<uint32_t>(norlib::NowMs()));
+    std::string tick = std::to_string(static_cast<uint32_t>(host_.NowMs()));
     const package::LauncherSettings& settings = host_.Settings();
 
     std::string dictionary = DictionaryPath();
     if (package::FileExists(dictionary) &&
         ComputeCheckValue(dictionary, nullptr, 0, false) == dictionaryValue) {
         dictionaryReady_ = true;
-        view_.SetStatusText(FormatTip(Tip(2), 3));
+        view_.SetStatusText(FormatTip(TipText(StepDoneTip), HashDict));
         view_.StepBar();
     } else {
         host_.RequestDownload(HashDict, host_.GetCdnAddress() + settings.hashdictzip + "?" + tick);
@@ -163,7 +169,7 @@ void UpdateDlg::OnHashKey(bool ok, const uint8_t* body, size_t length, const std
     std::string loader = LoaderPath();
     if (package::FileExists(loader) && ComputeCheckValue(loader, nullptr, 0, false) == loaderValue) {
         loaderReady_ = true;
-        view_.SetStatusText(FormatTip(Tip(2), 4));
+        view_.SetStatusText(FormatTip(TipText(StepDoneTip), GameLoader));
         view_.StepBar();
     } else {
         host_.RequestDownload(GameLoader, host_.GetCdnAddress() + settings.swf + "?" + tick);
@@ -173,7 +179,7 @@ void UpdateDlg::OnHashKey(bool ok, const uint8_t* body, size_t length, const std
 
 void UpdateDlg::OnHashDict(bool ok, const uint8_t* body, size_t length, const std::string& address) {
     if (!ok) {
-        Retry(HashDict, 3, 500, address);
+        Retry(HashDict, address);
         return;
     }
     SucceededOnce(HashDict);
@@ -187,10 +193,11 @@ void UpdateDlg::OnHashDict(bool ok, const uint8_t* body, size_t length, const st
         view_.ShowMessage("hashdict not found");
         return;
     }
-    // A dictionary that did not reach the disk would leave the old one in force: try again.
+    // A dictionary that did not reach the disk would leave the old one in force: try again,
+    // after a pause that leaves the file's name on the status line.
     if (!WriteWholeFile(DictionaryPath(), dictionary.data(), dictionary.size())) {
-        view_.SetStatusText(Tip(3) + DictionaryPath());
-        Retry(HashDict, 3, 500, address);
+        view_.SetStatusText(TipText(StepFailedTip) + DictionaryPath());
+        Retry(HashDict, address, kFirstRetryPauseMs);
         return;
     }
     dictionaryReady_ = true;
@@ -198,22 +205,21 @@ void UpdateDlg::OnHashDict(bool ok, const uint8_t* body, size_t length, const st
 
 void UpdateDlg::OnGameLoader(bool ok, const uint8_t* body, size_t length, const std::string& address) {
     if (!ok) {
-        Retry(GameLoader, 4, 750, address);
+        Retry(GameLoader, address);
         return;
     }
     SucceededOnce(GameLoader);
     // A loader that did not reach the disk is not ready: the game window could not start it.
     if (!WriteWholeFile(LoaderPath(), body, length)) {
-        view_.SetStatusText(Tip(3) + LoaderPath());
-        Retry(GameLoader, 4, 750, address);
+        view_.SetStatusText(TipText(StepFailedTip) + LoaderPath());
+        Retry(GameLoader, address, kFirstRetryPauseMs);
         return;
     }
     loaderReady_ = true;
 }
 
 void UpdateDlg::OnTimer() {
-    if (CCurlHttpClient* client = CCurlHttpClient::Instance())
-        client->DispatchCompleted();
+    host_.DispatchCompletedDownloads();
     if (!IsActive())
         return;
     SendDueRetries();
@@ -226,10 +232,11 @@ void UpdateDlg::Finish() {
     Deactivate();
     view_.StopTimer();
     // The service knows its dictionary and folders before it serves the first command.
-    CFileService::LoadHashDict(DictionaryPath());
-    CFileService::SetDefaultRemoteBase(host_.GetCdnAddress().substr(0, kMaxRemoteBase));
-    CFileService::SetDefaultLocalDir(host_.GetLocalResourceDirectory());
-    CFileService::StartServiceProcessing();
+    ILoadingService& service = host_.LoadingService();
+    service.LoadHashDict(DictionaryPath());
+    service.SetDefaultRemoteBase(host_.GetCdnAddress().substr(0, kMaxRemoteBase));
+    service.SetDefaultLocalDir(host_.GetLocalResourceDirectory());
+    service.StartServiceProcessing();
     view_.Close();
     host_.MarkOpenGameAfterLoading();
 }

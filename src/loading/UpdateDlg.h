@@ -2,8 +2,9 @@
 // The logic of the loading window: starts the local resource service, asks the game server for
 // the start data, brings the resource dictionary and the game loader up to date, configures the
 // service and closes with the request to open the game window. Network failures are retried
-// without end (after the first immediate retry, with a growing pause); the view shows the
-// status, the bar and the boxes.
+// without end (after the first immediate retry, with a growing pause); a failure's status stays
+// until its retry starts. It reaches the application, the service, the HTTP client and the
+// clock only through its host; the view shows the status, the bar and the boxes.
 
 #include "loading/ILoadingHost.h"
 #include "loading/IUpdateDlgView.h"
@@ -49,11 +50,14 @@ private:
     void OnHashKey(bool ok, const uint8_t* body, size_t length, const std::string& address);
     void OnHashDict(bool ok, const uint8_t* body, size_t length, const std::string& address);
     void OnGameLoader(bool ok, const uint8_t* body, size_t length, const std::string& address);
-    void Retry(int kind, int step, int barMark, const std::string& address);
+    // Queues the step's download again: at once, or after a pause (at least `minimumPauseMs`)
+    // during which the failure stays on the status line.
+    void Retry(int kind, const std::string& address, int64_t minimumPauseMs = 0);
+    void StartRetry(int kind, const std::string& address);
     void SucceededOnce(int kind) { failures_[kind] = 0; }
     void SendDueRetries();
     void Finish();
-    const std::string& Tip(int index) const;
+    const std::string& TipText(int tip) const;
     bool Deactivate();
 
     ILoadingHost& host_;

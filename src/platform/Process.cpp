@@ -102,7 +102,13 @@ void SetQuitHandler(std::function<void()> handler) {
     g_quitHandler = std::move(handler);
 }
 
-void RequestQuit() {
+bool IsMainThread() {
+    return gettid() == getpid();
+}
+
+bool RequestQuit() {
+    if (!IsMainThread())
+        return false;
     g_quitRequested = true;
     std::function<void()> handler;
     {
@@ -111,6 +117,7 @@ void RequestQuit() {
     }
     if (handler)
         handler();
+    return true;
 }
 
 bool QuitRequested() {

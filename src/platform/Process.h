@@ -23,10 +23,15 @@ std::chrono::system_clock::time_point ProcessStartTime();
 // Ends the process at once, without running any more of the program.
 [[noreturn]] void TerminateProcess(int exitCode);
 
+// True on the process's main thread, the one that runs every window.
+bool IsMainThread();
+
 // Asks the application to leave every modal window and end. The GUI installs the handler; without
-// one the request is only remembered.
+// one the request is only remembered. Like a quit message posted to the calling thread's own
+// queue, only the main thread's request counts: from any other thread (the resource service's,
+// which runs no window) it changes nothing and returns false.
 void SetQuitHandler(std::function<void()> handler);
-void RequestQuit();
+bool RequestQuit();
 bool QuitRequested();
 
 } // namespace platform

@@ -61,6 +61,12 @@ bool IsWritableFolder(const std::string& folder) {
     return access(folder.c_str(), W_OK) == 0;
 }
 
+bool IsReplaceableFile(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return access(path.c_str(), W_OK) == 0 && IsWritableFolder(folder);
+}
+
 std::string ConfigHome() {
     return EnvOr("XDG_CONFIG_HOME", Home() + "/.config");
 }

@@ -10,6 +10,8 @@ std::string ExecutablePath();
 
 // True when files can be created in the folder (also for root on a read-only file system).
 bool IsWritableFolder(const std::string& folder);
+// True when this user may replace the file: the file and its folder are writable.
+bool IsReplaceableFile(const std::string& path);
 
 // $XDG_CONFIG_HOME, else $HOME/.config.
 std::string ConfigHome();

@@ -1,6 +1,7 @@
 // The launcher executable: the application core on Qt Widgets.
 #include "app/LauncherApp.h"
 #include "app/qt/QtWindowFactory.h"
+#include "loading/UpdateScript.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/FlashPlayerHost.h"
@@ -17,7 +18,8 @@ namespace {
 // question is asked on the way out. The request may come from the service's thread, so the work
 // is done on the main thread.
 void EndAllWindows() {
-    QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -39,6 +41,9 @@ int main(int argc, char* argv[]) {
     environment.arguments.assign(argv + 1, argv + argc);
     environment.desktopFolder = platform::DesktopFolder();
     environment.dataHome = platform::DataHome();
+    // Only this run skips the check: a launcher it starts later looks for updates again.
+    environment.skipUpdateCheck = qEnvironmentVariableIsSet(loading::kSkipUpdateVariable);
+    qunsetenv(loading::kSkipUpdateVariable);
 
     int exitCode = 0;
     {

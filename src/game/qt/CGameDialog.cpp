@@ -392,8 +392,12 @@ bool CGameDialog::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (!IsOwnWidget(watched))
         return false;
-    if (type == QEvent::MouseButtonDblClick)
-        return m_logic->OnDoubleClick(static_cast<QMouseEvent*>(event)->globalPosition().toPoint().y());
+    if (type == QEvent::MouseButtonDblClick) {
+        // Only the left button's double click toggles maximised.
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        return mouse->button() == Qt::LeftButton &&
+               m_logic->OnDoubleClick(mouse->globalPosition().toPoint().y());
+    }
     return PreTranslateKey(event);
 }
 

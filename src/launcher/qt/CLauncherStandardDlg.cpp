@@ -184,13 +184,9 @@ void CLauncherStandardDlg::StartGame(const std::string& startAddress) {
 }
 
 void CLauncherStandardDlg::Reload() {
-    const package::LauncherSettings& settings = m_host.Settings();
-    for (const package::LinkEntry& link : settings.links) {
-        if (link.type != 4)
-            continue;
-        for (CWebBrowserEx* area : m_htmlAreas)
-            area->Navigate(launcher::StartPageFor(settings, link));
-    }
+    const std::vector<std::string> pages = launcher::HtmlAreaPages(m_host.Settings());
+    for (size_t i = 0; i < m_htmlAreas.size() && i < pages.size(); ++i)
+        m_htmlAreas[i]->Navigate(pages[i]);
 }
 
 void CLauncherStandardDlg::OnCommand(int commandId) {

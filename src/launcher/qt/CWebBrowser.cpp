@@ -1,5 +1,7 @@
 #include "launcher/qt/CWebBrowser.h"
 
+#include "platform/qt/WebHttpCache.h"
+
 #include <QRegularExpression>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -33,8 +35,10 @@ public:
 
 QWebEngineProfile* BrowserProfile() {
     QWebEngineProfile* profile = QWebEngineProfile::defaultProfile();
-    if (!profile->urlSchemeHandler(CWebBrowser::kClientScheme))
+    if (!profile->urlSchemeHandler(CWebBrowser::kClientScheme)) {
         profile->installUrlSchemeHandler(CWebBrowser::kClientScheme, new ClientSchemeHandler(profile));
+        platform::RegisterWebHttpCache(profile);
+    }
     return profile;
 }
 

@@ -1,5 +1,7 @@
 #include "loading/qt/UpdateDlgView.h"
 
+#include "loading/LoadingLayout.h"
+#include "loading/LoadingSteps.h"
 #include "package/LauncherConfig.h"
 #include "package/qt/PackagePictures.h"
 #include "platform/MessageBox.h"
@@ -24,14 +26,6 @@ const QColor kStatusColor(255, 128, 32);
 const QPoint kStatusOrigin(58, 52);
 const skin::ColorRef kPercentColor = 0xFAFFFF;
 const skin::ColorRef kBarBackground = 0x040B0B;
-const int kBarUpper = 1000;
-const int kBarStep = 250;
-// Entries of the settings' picture list (counted from 1) that lay out this window.
-const size_t kBarEntry = 17, kFillEntry = 18, kCloseEntry = 19;
-
-std::string FaceName(int number, const char* state) {
-    return "config/" + std::to_string(number) + "_" + state + ".png";
-}
 
 } // namespace
 
@@ -72,44 +66,35 @@ bool UpdateDlgView::CreateContent() {
     QImage styleSheet;
     if (!package::LoadPackageImage(m_config, "config/style.png", styleSheet))
         return false;
-    return CreateProgressBar(styleSheet) && CreateCloseButton();
+    tagLoadingLayout layout;
+    return LoadingLayout(m_config.Settings().gamePics, layout) && CreateProgressBar(styleSheet, layout) &&
+           CreateCloseButton(layout);
 }
 
-// Entry 17 holds the bar's edges (right and bottom in its width and height keys), entry 18 the
-// piece of the style sheet that fills it.
-bool UpdateDlgView::CreateProgressBar(const QImage& styleSheet) {
-    const auto& pictures = m_config.Settings().gamePics;
-    if (pictures.size() < kFillEntry)
-        return false;
-    const package::GamePicEntry& edges = pictures[kBarEntry - 1];
-    const package::GamePicEntry& fill = pictures[kFillEntry - 1];
+bool UpdateDlgView::CreateProgressBar(const QImage& styleSheet, const tagLoadingLayout& layout) {
     m_progressBar = new CSkinProgressBar(this);
-    m_progressBar->setGeometry(edges.x, edges.y, std::max(0, edges.width - edges.x),
-                               std::max(0, edges.height - edges.y));
+    m_progressBar->setGeometry(layout.bar.left, layout.bar.top, layout.bar.Width(), layout.bar.Height());
     m_progressBar->SetPercentColor(kPercentColor);
     m_progressBar->ShowPercentText(true);
     m_progressBar->SetBkColor(kBarBackground);
-    m_progressBar->SetFillBitmap(package::CropBitmap(styleSheet, fill.x, fill.y, fill.width, fill.height),
-                                 true);
-    m_progressBar->SetBarRange(0, kBarUpper);
+    const skin::tagRect& fill = layout.barFill;
+    m_progressBar->SetFillBitmap(
+        package::CropBitmap(styleSheet, fill.left, fill.top, fill.Width(), fill.Height()), true);
+    m_progressBar->SetBarRange(0, kBarRange);
     m_progressBar->SetBarStep(kBarStep);
     m_progressBar->SetBarPos(0);
     m_progressBar->show();
     return true;
 }
 
-// Entry 19 holds the button's position and, in its count key, the number of its faces.
-bool UpdateDlgView::CreateCloseButton() {
-    const auto& pictures = m_config.Settings().gamePics;
-    if (pictures.size() < kCloseEntry)
-        return false;
-    const package::GamePicEntry& entry = pictures[kCloseEntry - 1];
+bool UpdateDlgView::CreateCloseButton(const tagLoadingLayout& layout) {
     QImage normal, down;
-    if (!package::LoadPackageImage(m_config, FaceName(entry.count, "n"), normal))
+    if (!package::LoadPackageImage(m_config, layout.closeNormalFace, normal))
         return false;
-    m_closeButton =
-        new CSkinButton(QString(), 0, QRect(QPoint(entry.x, entry.y), normal.size()), this, kCloseButtonId);
-    if (!package::LoadPackageImage(m_config, FaceName(entry.count, "d"), down))
+    m_closeButton = new CSkinButton(QString(), 0,
+                                    QRect(QPoint(layout.closeButton.x, layout.closeButton.y), normal.size()),
+                                    this, kCloseButtonId);
+    if (!package::LoadPackageImage(m_config, layout.closeDownFace, down))
         return false;
     m_closeButton->SetFaceBitmaps(normal, down, {}, {}, {}, {}, 0, 0, 0);
     connect(m_closeButton, &CSkinButton::clicked, this, [this] { m_logic.OnCloseButton(); });

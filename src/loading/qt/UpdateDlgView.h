@@ -23,6 +23,8 @@ class CSkinProgressBar;
 
 namespace loading {
 
+struct tagLoadingLayout;
+
 class UpdateDlgView : public CKeyColorDialog, public IUpdateDlgView {
     Q_OBJECT
 public:
@@ -59,8 +61,8 @@ protected:
 
 private:
     bool CreateContent();
-    bool CreateProgressBar(const QImage& styleSheet);
-    bool CreateCloseButton();
+    bool CreateProgressBar(const QImage& styleSheet, const tagLoadingLayout& layout);
+    bool CreateCloseButton(const tagLoadingLayout& layout);
     // Input seen before the window or its controls handle it; true when it is swallowed.
     bool PreTranslateInput(QEvent* event);
 

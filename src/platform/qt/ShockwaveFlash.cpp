@@ -7,6 +7,7 @@
 #include "platform/qt/FlashPlayerPage.h"
 #include "platform/qt/FlashSchemeHandler.h"
 #include "platform/qt/FlashSocketRelay.h"
+#include "platform/qt/WebHttpCache.h"
 
 #include <QDebug>
 #include <QEventLoop>
@@ -144,6 +145,7 @@ bool CShockwaveFlash::Create(const std::string& windowName, bool visible, const 
 
     // No storage name: an off-the-record profile, so nothing of the player reaches the disk.
     profile_ = new QWebEngineProfile();
+    RegisterWebHttpCache(profile_);
     scheme_ = new FlashSchemeHandler(profile_);
     profile_->installUrlSchemeHandler(kFlashScheme, scheme_);
 

@@ -1,10 +1,16 @@
 #pragma once
-// The web engine's HTTP cache, the one the launcher's pages share: what "clear the cache" empties.
+// The HTTP caches that "clear the cache" empties: those of the web profiles the launcher really
+// uses (the browser's and every game player's). Each owner registers its profile; nobody needs
+// to know the others.
+
+class QWebEngineProfile;
 
 namespace platform {
 
-// Empties the HTTP cache of the default web engine profile; quietly does nothing when there is
-// no cache to clear.
+// Adds a profile to those cleared; it leaves the set by itself when it is destroyed. Main thread.
+void RegisterWebHttpCache(QWebEngineProfile* profile);
+
+// Empties the HTTP cache of every registered profile; quietly does nothing when there is none.
 void ClearWebHttpCache();
 
 } // namespace platform

@@ -2,8 +2,11 @@
 
 #include "loading/DownloadKind.h"
 #include "loading/UpdateScript.h"
+#include "loading/UpdateSignature.h"
 #include "platform/Process.h"
 #include "service/CCurlHttpResponse.h"
+#include "support/HttpServerThread.h"
+#include "support/PollUntil.h"
 #include "support/RecordingMessageBox.h"
 #include "support/ScopedProcessStarter.h"
 #include "support/TempDir.h"
@@ -12,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -268,6 +272,92 @@ TEST_F(LauncherAppTest, UpdateScriptStartsAtExitOnlyWhenAskedFor) {
         ASSERT_EQ(started.size(), 1u);
         EXPECT_EQ(started[0], (std::vector<std::string>{"/bin/sh", app.GetLocalResourceDirectory() +
                                                                        loading::kUpdateScriptName}));
+    }
+}
+
+// Records the programs the application starts instead of starting them.
+struct RecordedStarts {
+    std::vector<std::vector<std::string>> started;
+    testing_support::ScopedProcessStarter starter{
+        [this](const std::string& program, const std::vector<std::string>& arguments) {
+            std::vector<std::string> call{program};
+            call.insert(call.end(), arguments.begin(), arguments.end());
+            started.push_back(call);
+            return true;
+        }};
+};
+
+void Deliver(app::LauncherApp& app, int kind, const std::string& body) {
+    auto* request = new CCurlHttpRequest;
+    request->tagKind = kind;
+    CCurlHttpResponse response(request);
+    response.success = true;
+    response.body.assign(body.begin(), body.end());
+    app.OnDownloadDone(&response);
+}
+
+// A signed newer launcher arrives through the completion router. On the main thread (the loading
+// window dispatching) the application ends; on another thread (the resource service's, while the
+// game runs) only the script is marked for the exit, and the game goes on.
+TEST_F(LauncherAppTest, UpdateFromAnotherThreadOnlyMarksTheScriptForTheExit) {
+    std::string privateKey, publicKey, signature;
+    ASSERT_TRUE(loading::GenerateUpdateKeyPair(privateKey, publicKey));
+    const std::string executable = "#!/bin/sh\necho new\n";
+    ASSERT_TRUE(loading::SignUpdate(privateKey, reinterpret_cast<const uint8_t*>(executable.data()),
+                                    executable.size(), signature));
+    Package("firstUrl=http://127.0.0.1:1/start\nversion=1.0\nserver=127.0.0.1\nport=1\nexeUrl=/Launcher\n"
+            "updateKey=" +
+            publicKey);
+    int quits = 0;
+    platform::SetQuitHandler([&] { ++quits; });
+    for (bool mainThread : {false, true}) {
+        RecordedStarts starts;
+        app::LauncherApp app(windows);
+        Start(app);
+        auto arrive = [&] {
+            Deliver(app, loading::VersionCheck, "1.1");
+            Deliver(app, loading::UpdateDownload, executable);
+            Deliver(app, loading::UpdateSignatureDownload, signature);
+        };
+        if (mainThread)
+            arrive();
+        else
+            std::thread(arrive).join();
+        EXPECT_TRUE(app.RunUpdateScriptAtExit()) << mainThread;
+        EXPECT_EQ(quits, mainThread ? 1 : 0) << mainThread;
+        app.ExitInstance();
+        ASSERT_EQ(starts.started.size(), 1u) << mainThread;
+        EXPECT_EQ(starts.started[0].back(), app.GetLocalResourceDirectory() + loading::kUpdateScriptName);
+    }
+    platform::SetQuitHandler(nullptr);
+}
+
+// Started by an update that could not be installed: no version check in this run. A notice
+// queued after start-up marks when the version request, queued before it, would have arrived.
+TEST_F(LauncherAppTest, SkippedUpdateCheckAsksTheUpdateServerNothing) {
+    httplib::Server server;
+    std::atomic<int> versionAsked{0}, noticed{0};
+    server.Get("/version.txt", [&](const httplib::Request&, httplib::Response& response) {
+        ++versionAsked;
+        response.set_content("1.0", "text/plain");
+    });
+    server.Get("/notice", [&](const httplib::Request&, httplib::Response& response) {
+        ++noticed;
+        response.set_content("ok", "text/plain");
+    });
+    testing_support::HttpServerThread thread(server);
+    Package("firstUrl=1\nversion=1.0\nserver=127.0.0.1\nport=" + std::to_string(thread.port()) +
+            "\nversionUrl=/version.txt");
+    for (bool skip : {false, true}) {
+        environment.skipUpdateCheck = skip;
+        app::LauncherApp app(windows);
+        Start(app);
+        app.RequestDownload(loading::AsyncNotice, thread.Url("/notice"));
+        EXPECT_TRUE(testing_support::PollUntil([&] { return noticed == 1 && (skip || versionAsked == 1); }))
+            << skip;
+        app.ExitInstance();
+        EXPECT_EQ(versionAsked.exchange(0), skip ? 0 : 1) << skip;
+        noticed = 0;
     }
 }
 

@@ -38,6 +38,7 @@ TEST(LocalResourceDirectory, FallsBackToTheDataFolder) {
     app::LocalResourceFolders folders{"/home/p/games", "/home/p/Desktop", "/home/p/.local/share", true};
     EXPECT_EQ(app::ChooseLocalResourceDirectory(folders, "tovb_qel"), "/home/p/games/tovb_qel/");
     EXPECT_EQ(app::ChooseLocalResourceDirectory(folders, "a\\b/"), "/home/p/games/a/b/");
+    EXPECT_EQ(app::ChooseLocalResourceDirectory(folders, ""), "/home/p/games/");
     folders.executableFolder = "/home/p/desktop"; // the desktop, written in another case
     EXPECT_EQ(app::ChooseLocalResourceDirectory(folders, "a/b"), "/home/p/.local/share/a/b/");
     folders.executableFolder = "/opt/game";
@@ -46,9 +47,10 @@ TEST(LocalResourceDirectory, FallsBackToTheDataFolder) {
 }
 
 TEST(LocalResourceDirectory, SpidMustStayBelowItsBase) {
-    for (const char* good : {"tovb_qel", "a/b", "a\\b", "games/", "v1.2"})
+    // Empty: the base folder itself.
+    for (const char* good : {"", "tovb_qel", "a/b", "a\\b", "games/", "v1.2"})
         EXPECT_TRUE(app::IsValidSpid(good)) << good;
-    for (const char* bad : {"", "/abs", "\\abs", "..", "a/../b", "a\\..\\b", "./a", "a//b"})
+    for (const char* bad : {"/abs", "\\abs", "..", "a/../b", "a\\..\\b", "./a", "a//b"})
         EXPECT_FALSE(app::IsValidSpid(bad)) << bad;
 }
 

@@ -210,9 +210,13 @@ TEST_F(GameDialogWidgetTest, DoubleClickInTheTitleStripTogglesMaximisedEvenOverA
     ASSERT_NE(logo, nullptr);
     QTest::mouseDClick(logo, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
     EXPECT_TRUE(dialog->Logic().IsMaximised());
-    // Below the title strip nothing happens.
+    // Below the title strip nothing happens, nor with another button than the left.
     QTest::mouseDClick(dialog.get(), Qt::LeftButton, Qt::NoModifier, QPoint(300, 200));
     EXPECT_TRUE(dialog->Logic().IsMaximised());
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+        QTest::mouseDClick(dialog.get(), button, Qt::NoModifier, QPoint(300, 10));
+        EXPECT_TRUE(dialog->Logic().IsMaximised()) << button;
+    }
 }
 
 TEST_F(GameDialogWidgetTest, HomeHidesTheWindowAndTheBossKeyShowsItAgain) {

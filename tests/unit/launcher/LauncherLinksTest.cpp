@@ -73,6 +73,23 @@ TEST(LauncherLinks, HtmlAreasCountUpAndUnknownTypesBuildNothing) {
     EXPECT_EQ(controls[2].number, 5);
 }
 
+// F5 takes each HTML area back to its own link's page, not every area to every link.
+TEST(LauncherLinks, EachHtmlAreaReloadsItsOwnPage) {
+    package::LauncherSettings settings;
+    settings.links.resize(4);
+    const char* urls[] = {"http://host/login", "http://host/button", "http://host/news", "http://host/x"};
+    const int types[] = {4, 1, 4, 3};
+    for (size_t i = 0; i < settings.links.size(); ++i) {
+        settings.links[i].url = urls[i];
+        settings.links[i].type = types[i];
+    }
+    EXPECT_EQ(launcher::HtmlAreaPages(settings),
+              (std::vector<std::string>{"http://host/login", "http://host/news"}));
+    settings.startPage = "http://other/page";
+    EXPECT_EQ(launcher::HtmlAreaPages(settings),
+              (std::vector<std::string>{"http://other/page", "http://other/page"}));
+}
+
 TEST(LauncherLinks, TextsAroundTheWindow) {
     package::LauncherSettings settings;
     settings.title = "示例游戏";

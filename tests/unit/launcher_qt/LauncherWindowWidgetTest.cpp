@@ -3,10 +3,13 @@
 #include "launcher/qt/CLauncherStandardDlg.h"
 #include "launcher/qt/CLauncherTranslucentDlg.h"
 #include "launcher/qt/CWebBrowserEx.h"
+#include "platform/qt/WindowScreenshots.h"
 #include "skin/qt/CSkinButton.h"
 #include "support/RecordingMessageBox.h"
+#include "support/TempDir.h"
 #include "support/qt/Pictures.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -166,6 +169,31 @@ TEST_F(LauncherWindowTest, FaceShowsThroughTheKeyColourAndControlsAndLoginTextAr
     EXPECT_EQ(area->contextMenuPolicy(), Qt::NoContextMenu);
     EXPECT_TRUE(QTest::qWaitFor([&] { return companion->PageShown(); }, 60000));
     EXPECT_TRUE(area->isVisible());
+}
+
+// Unattended runs picture the launcher window as soon as its login page has loaded (a page that
+// signs in by itself ends the window before any later picture), face and page in one picture.
+TEST_F(LauncherWindowTest, ScreenshotShowsTheFaceWithItsLoadedPage) {
+    testing_support::TempDir shots;
+    const QString folder = QString::fromStdString(shots.path().string());
+    std::unique_ptr<QObject> screenshots(platform::InstallWindowScreenshots(folder, 600000));
+    host.settings.links[1].url = DataPage("<body style='margin:0;background:#ff00ff'></body>");
+    Open();
+    QStringList pictures;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            pictures = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+            return !pictures.isEmpty();
+        },
+        60000));
+    EXPECT_TRUE(pictures[0].endsWith(QStringLiteral("-CLauncherTranslucentDlg.png")))
+        << pictures[0].toStdString();
+    const QImage picture =
+        QImage(folder + QLatin1Char('/') + pictures[0]).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(picture.size(), QSize(300, 200));
+    EXPECT_EQ(picture.pixelColor(200, 30), QColor(Qt::red)) << "the face shows through the key colour";
+    EXPECT_EQ(picture.pixelColor(115, 15), QColor(Qt::blue)) << "the link button";
+    EXPECT_EQ(picture.pixelColor(200, 100), QColor(Qt::magenta)) << "the loaded page";
 }
 
 TEST_F(LauncherWindowTest, MissingButtonPictureStopsBuildingButTheWindowOpens) {

@@ -2,9 +2,9 @@
 
 #include "loading/qt/UpdateDlgView.h"
 #include "package/LauncherConfig.h"
-#include "service/CFileService.h"
 #include "skin/qt/CSkinButton.h"
 #include "skin/qt/CSkinProgressBar.h"
+#include "support/FakeLoadingHost.h"
 #include "support/FreePort.h"
 #include "support/RecordingMessageBox.h"
 
@@ -32,28 +32,6 @@ using testing_support::Grab;
 const QColor kStatusColor(255, 128, 32);
 const QColor kBarBackground(11, 11, 4);
 
-// The application as the loading window sees it, recording what the window asks of it.
-struct RecordingHost : loading::ILoadingHost {
-    explicit RecordingHost(const package::LauncherConfig& c) : config(c) {}
-    void RequestDownload(int kind, const std::string& address) override {
-        downloads.emplace_back(kind, address);
-    }
-    void SetCdnAddress(const std::string&) override {}
-    void SetGameParameters(const std::string&) override {}
-    void SetBoundPort(int port) override { boundPort = port; }
-    void MarkOpenGameAfterLoading() override {}
-    const std::string& GetLocalResourceDirectory() const override { return directory; }
-    const std::string& GetCdnAddress() const override { return directory; }
-    const package::LauncherSettings& Settings() const override { return config.Settings(); }
-    void StartNewLauncher() override { ++newLaunchers; }
-
-    const package::LauncherConfig& config;
-    std::vector<std::pair<int, std::string>> downloads;
-    std::string directory;
-    int boundPort = 0;
-    int newLaunchers = 0;
-};
-
 using testing_support::FreePort;
 
 class UpdateDlgViewTest : public ::testing::Test {
@@ -71,15 +49,12 @@ protected:
         view->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     }
-    void TearDown() override {
-        view.reset();
-        CFileService::ShutdownService();
-    }
+    void TearDown() override { view.reset(); }
 
     package_fixtures::TempDir dir;
     testing_support::RecordingMessageBox boxes;
     package::LauncherConfig config;
-    RecordingHost host{config};
+    testing_support::FakeLoadingHost host{config.Settings()};
     std::unique_ptr<loading::UpdateDlgView> view;
 };
 
@@ -96,8 +71,8 @@ TEST_F(UpdateDlgViewTest, SetUpLaysOutThePicturesAndStartsTheLoading) {
     EXPECT_EQ(view->StatusText(), "connecting");
     ASSERT_EQ(host.downloads.size(), 1u);
     EXPECT_EQ(host.downloads[0].first, 1);
-    EXPECT_EQ(host.downloads[0].second, "http://127.0.0.1:1/game/start?connectPort=" +
-                                            std::to_string(host.boundPort) + "&clientversionz=2");
+    EXPECT_EQ(host.downloads[0].second, "http://127.0.0.1:1/game/start?connectPort=4321&clientversionz=2");
+    EXPECT_EQ(host.boundPort, 4321);
     EXPECT_TRUE(boxes.shown.empty());
 
     QImage image = Grab(*view);

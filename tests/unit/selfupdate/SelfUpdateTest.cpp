@@ -17,13 +17,14 @@ using loading::CSelfUpdate;
 struct RecordingHost : loading::ISelfUpdateHost {
     std::string localDir;
     std::vector<std::pair<int, std::string>> requests;
-    bool marked = false, quit = false;
+    bool marked = false, quit = false, replaceable = true;
 
     void RequestDownload(int kind, const std::string& address) override {
         requests.emplace_back(kind, address);
     }
     std::string GetLocalResourceDirectory() const override { return localDir; }
     std::string GetExecutablePath() const override { return "/opt/game/Launcher"; }
+    bool CanReplaceExecutable() const override { return replaceable; }
     void MarkRunUpdateScriptAtExit() override { marked = true; }
     void RequestQuit() override { quit = true; }
 };
@@ -78,6 +79,16 @@ TEST(SelfUpdate, VersionCheckRequestsTheExecutableOnlyWhenNewer) {
     CSelfUpdate update("u.example", 80, "/version.txt", {"1.0", "/Launcher", ""}, host);
     update.OnDownload(loading::VersionCheck, false, nullptr, 0);
     EXPECT_TRUE(host.requests.empty());
+}
+
+// An install this user cannot write gets no download (and so no script) however new the version.
+TEST(SelfUpdate, NewerVersionIsNotDownloadedWhereItCannotBeInstalled) {
+    RecordingHost host;
+    host.replaceable = false;
+    CSelfUpdate update("u.example", 80, "/version.txt", {"1.0", "/Launcher", ""}, host);
+    update.OnDownload(loading::VersionCheck, true, Bytes("2.0"), 3);
+    EXPECT_TRUE(host.requests.empty());
+    EXPECT_FALSE(host.marked);
 }
 
 class SignedUpdate : public ::testing::Test {

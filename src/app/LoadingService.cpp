@@ -1,0 +1,27 @@
+#include "app/LoadingService.h"
+
+#include "service/CFileService.h"
+
+namespace app {
+
+int LoadingService::StartService(int firstPort) {
+    return CFileService::StartService(firstPort);
+}
+
+void LoadingService::StartServiceProcessing() {
+    CFileService::StartServiceProcessing();
+}
+
+void LoadingService::LoadHashDict(const std::string& path) {
+    CFileService::LoadHashDict(path);
+}
+
+void LoadingService::SetDefaultLocalDir(const std::string& folder) {
+    CFileService::SetDefaultLocalDir(folder);
+}
+
+void LoadingService::SetDefaultRemoteBase(const std::string& base) {
+    CFileService::SetDefaultRemoteBase(base);
+}
+
+} // namespace app

@@ -1,0 +1,17 @@
+#pragma once
+// The process-wide resource service as the loading window drives it.
+
+#include "loading/ILoadingHost.h"
+
+namespace app {
+
+class LoadingService : public loading::ILoadingService {
+public:
+    int StartService(int firstPort) override;
+    void StartServiceProcessing() override;
+    void LoadHashDict(const std::string& path) override;
+    void SetDefaultLocalDir(const std::string& folder) override;
+    void SetDefaultRemoteBase(const std::string& base) override;
+};
+
+} // namespace app

@@ -1,0 +1,266 @@
+// The loading window's logic through its whole flow, driven by hand: completions are delivered
+// by the test, the clock moves in milliseconds when the test says, and the service and the
+// network are fakes. Files are real, in a scratch folder.
+#include "loading/UpdateDlg.h"
+
+#include "loading/DownloadKind.h"
+#include "skin/CProgressModel.h"
+#include "support/FakeLoadingHost.h"
+#include "support/TempDir.h"
+#include "support/TextFile.h"
+#include "unit/package/PackageFixtures.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using loading::UpdateDlg;
+
+struct RecordingView : loading::IUpdateDlgView {
+    std::vector<std::string> statuses;
+    std::vector<std::string> messages;
+    CProgressModel bar;
+    int redraws = 0;
+    bool timerStopped = false, closed = false, cancelled = false;
+
+    RecordingView() {
+        bar.SetRange(0, 1000);
+        bar.SetStep(250);
+    }
+    void SetStatusText(const std::string& text) override { statuses.push_back(text); }
+    void SetBarPos(int position) override { bar.SetPos(position); }
+    void StepBar() override { bar.StepBar(); }
+    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void Redraw() override { ++redraws; }
+    void StopTimer() override { timerStopped = true; }
+    void Close() override { closed = true; }
+    void Cancel() override { cancelled = true; }
+    const std::string& Status() const { return statuses.back(); }
+};
+
+const std::string kGameInfo =
+    "<root><flashVars>user=7&amp;k=v</flashVars><cdnUrl>http://cdn.test/base</cdnUrl>"
+    "<asynUrl>http://notice.test/n</asynUrl></root>";
+
+const std::string kDictionary = "img/a.png\t1\t5\n";
+const std::string kLoader = "loader bytes";
+
+// Lengths are the check values of files whose extension is not in the suffix list.
+std::string CheckFile() {
+    return std::to_string(kLoader.size()) + "  " + std::to_string(kDictionary.size()) + "\n";
+}
+
+std::string Zip(const std::string& name, const std::string& content) {
+    auto zip = package_fixtures::MakeZip({{name, content}});
+    return std::string(zip.begin(), zip.end());
+}
+
+// One loading window: its logic, the view it draws on and the application around it.
+struct Loading {
+    testing_support::FakeLoadingHost host;
+    RecordingView view;
+    UpdateDlg dlg{host, view};
+
+    Loading(const package::LauncherSettings& settings, const std::string& localDirectory, int port = 4321)
+        : host(settings) {
+        host.localDirectory = localDirectory;
+        host.service.port = port;
+        dlg.SetGameAddress("http://game.test/start?user=7");
+        dlg.Start();
+    }
+    // The address last requested for a kind.
+    std::string Requested(int kind) const {
+        for (auto it = host.downloads.rbegin(); it != host.downloads.rend(); ++it) {
+            if (it->first == kind)
+                return it->second;
+        }
+        return std::string();
+    }
+    size_t Count(int kind) const {
+        size_t n = 0;
+        for (const auto& download : host.downloads)
+            n += download.first == kind;
+        return n;
+    }
+    void Complete(int kind, bool ok, const std::string& body) {
+        dlg.OnDownload(kind, ok, reinterpret_cast<const uint8_t*>(body.data()), body.size(), Requested(kind));
+    }
+};
+
+class UpdateDlgTest : public ::testing::Test {
+protected:
+    testing_support::TempDir dir;
+    package::LauncherSettings settings = Settings();
+    Loading loading{settings, dir.path().string() + "/"};
+    testing_support::FakeLoadingHost& host = loading.host;
+    RecordingView& view = loading.view;
+    UpdateDlg& dlg = loading.dlg;
+
+    static package::LauncherSettings Settings() {
+        package::LauncherSettings settings;
+        settings.tipMessages = {"connecting", "step %d done", "failed: ", "retry %d", ""};
+        settings.connectPort = 9898;
+        settings.hashkey = "key.txt";
+        settings.hashdictzip = "dict.zip";
+        settings.hashdicttxt = "dict.bin";
+        settings.swf = "loader.bin";
+        return settings;
+    }
+    std::string Requested(int kind) const { return loading.Requested(kind); }
+    size_t Count(int kind) const { return loading.Count(kind); }
+    void Complete(int kind, bool ok, const std::string& body) { loading.Complete(kind, ok, body); }
+};
+
+TEST_F(UpdateDlgTest, StaleFilesAreDownloadedThenTheServiceIsSetUpAndTheGameOpens) {
+    EXPECT_EQ(view.statuses.front(), "connecting");
+    EXPECT_EQ(host.service.calls.front(), "StartService 9898");
+    EXPECT_EQ(host.boundPort, 4321);
+    EXPECT_EQ(Requested(loading::GameInfo),
+              "http://game.test/start?user=7&connectPort=4321&clientversionz=2");
+
+    Complete(loading::GameInfo, true, kGameInfo);
+    EXPECT_EQ(Requested(loading::AsyncNotice), "http://notice.test/n");
+    EXPECT_EQ(host.gameParameters, "user=7&k=v");
+    EXPECT_EQ(Requested(loading::HashKey), "http://cdn.test/base/key.txt?100000");
+    EXPECT_EQ(view.bar.Pos(), 250);
+
+    host.nowMs += 1234;
+    Complete(loading::HashKey, true, CheckFile());
+    EXPECT_EQ(Requested(loading::HashDict), "http://cdn.test/base/dict.zip?101234");
+    EXPECT_EQ(Requested(loading::GameLoader), "http://cdn.test/base/loader.bin?101234");
+    Complete(loading::HashDict, true, Zip("DICT.BIN", kDictionary));
+    Complete(loading::GameLoader, true, kLoader);
+    EXPECT_EQ(testing_support::ReadText(dir.path() / "dict.bin"), kDictionary);
+    EXPECT_EQ(testing_support::ReadText(dir.path() / "loader.bin"), kLoader);
+    EXPECT_EQ(view.bar.Pos(), 1000);
+    EXPECT_EQ(view.Status(), "step 4 done");
+    EXPECT_FALSE(host.openGame) << "finishes at the timer";
+
+    dlg.OnTimer();
+    EXPECT_EQ(host.dispatches, 1);
+    EXPECT_TRUE(view.closed && view.timerStopped && host.openGame);
+    EXPECT_EQ(
+        host.service.calls,
+        (std::vector<std::string>{"StartService 9898", "LoadHashDict " + host.localDirectory + "dict.bin",
+                                  "SetDefaultRemoteBase http://cdn.test/base/",
+                                  "SetDefaultLocalDir " + host.localDirectory, "StartServiceProcessing"}));
+    // Later completions (the notice, on the service's thread) find the window inactive.
+    size_t statuses = view.statuses.size();
+    Complete(loading::GameInfo, false, "");
+    EXPECT_EQ(view.statuses.size(), statuses);
+    EXPECT_TRUE(view.messages.empty());
+}
+
+TEST_F(UpdateDlgTest, CurrentFilesAreNotDownloadedAgain) {
+    testing_support::WriteText(dir.path() / "dict.bin", kDictionary);
+    testing_support::WriteText(dir.path() / "loader.bin", kLoader);
+    Complete(loading::GameInfo, true, kGameInfo);
+    Complete(loading::HashKey, true, CheckFile());
+    EXPECT_EQ(Count(loading::HashDict) + Count(loading::GameLoader), 0u);
+    EXPECT_EQ(view.bar.Pos(), 1000);
+    EXPECT_EQ(view.Status(), "step 4 done");
+    dlg.OnTimer();
+    EXPECT_TRUE(host.openGame);
+}
+
+// The first retry goes out at once with its tip; later ones wait a growing, capped pause on the
+// clock, and the failure stays on the status line until the retry starts.
+TEST_F(UpdateDlgTest, RetriesBackOffOnTheClockAndShowTheFailureUntilTheyStart) {
+    const std::string address = Requested(loading::GameInfo);
+    Complete(loading::GameInfo, false, "");
+    EXPECT_EQ(Count(loading::GameInfo), 2u);
+    EXPECT_EQ(view.Status(), "retry 1");
+    EXPECT_EQ(view.bar.Pos(), 250);
+
+    for (uint64_t pause : {1000, 2000, 4000, 8000, 8000}) {
+        size_t sent = Count(loading::GameInfo);
+        Complete(loading::GameInfo, false, "");
+        EXPECT_EQ(view.Status(), "failed: " + address);
+        host.nowMs += pause - 1;
+        dlg.OnTimer();
+        EXPECT_EQ(Count(loading::GameInfo), sent) << pause;
+        EXPECT_EQ(view.Status(), "failed: " + address) << pause;
+        host.nowMs += 1;
+        dlg.OnTimer();
+        EXPECT_EQ(Count(loading::GameInfo), sent + 1) << pause;
+        EXPECT_EQ(view.Status(), "retry 1") << pause;
+        EXPECT_EQ(Requested(loading::GameInfo), address);
+    }
+    // A success starts the count again.
+    Complete(loading::GameInfo, true, kGameInfo);
+    Complete(loading::HashKey, false, "");
+    EXPECT_EQ(view.Status(), "retry 2");
+    EXPECT_EQ(view.bar.Pos(), 500);
+    EXPECT_EQ(Count(loading::HashKey), 2u);
+}
+
+// A file that cannot be written (here a folder stands in its place, which stops root too): its
+// path stays on the status line until the download is tried again, a moment later.
+TEST_F(UpdateDlgTest, UnwritableFileStaysOnTheStatusLineUntilItsRetry) {
+    fs::create_directories(dir.path() / "loader.bin");
+    Complete(loading::GameInfo, true, kGameInfo);
+    Complete(loading::HashKey, true, CheckFile());
+    Complete(loading::GameLoader, true, kLoader);
+    const std::string failed = "failed: " + host.localDirectory + "loader.bin";
+    EXPECT_EQ(view.Status(), failed);
+    EXPECT_EQ(view.bar.Pos(), 750);
+    EXPECT_EQ(Count(loading::GameLoader), 1u);
+    host.nowMs += 999;
+    dlg.OnTimer();
+    EXPECT_EQ(view.Status(), failed);
+    host.nowMs += 1;
+    dlg.OnTimer();
+    EXPECT_EQ(view.Status(), "retry 4");
+    EXPECT_EQ(Count(loading::GameLoader), 2u);
+    EXPECT_FALSE(dlg.LoaderReady());
+}
+
+TEST_F(UpdateDlgTest, BrokenAnswersLeaveTheWindowWaiting) {
+    using Step = std::pair<int, std::string>;
+    const Step info{loading::GameInfo, kGameInfo}, check{loading::HashKey, CheckFile()};
+    struct Case {
+        const char* name;
+        std::vector<Step> answers;
+        const char* box; // none: the window just waits
+    } cases[] = {
+        {"missing value",
+         {{loading::GameInfo, "<root><flashVars>a</flashVars><cdnUrl>c</cdnUrl></root>"}},
+         "xml param error"},
+        {"one number", {info, {loading::HashKey, "12"}}, nullptr},
+        {"number and blanks", {info, {loading::HashKey, "12   "}}, nullptr},
+        {"no zip", {info, check, {loading::HashDict, "not a zip"}}, "hashdict OpenZip fail"},
+        {"no item", {info, check, {loading::HashDict, Zip("other.bin", "x")}}, "hashdict not found"},
+        {"empty item", {info, check, {loading::HashDict, Zip("dict.bin", "")}}, "hashdict not found"},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir caseDir;
+        Loading window(settings, caseDir.path().string() + "/");
+        for (const auto& [kind, body] : c.answers)
+            window.Complete(kind, true, body);
+        window.host.nowMs += 60000;
+        window.dlg.OnTimer();
+        EXPECT_EQ(window.view.messages, c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{})
+            << c.name;
+        EXPECT_FALSE(window.host.openGame) << c.name;
+        EXPECT_FALSE(window.dlg.DictionaryReady()) << c.name;
+        for (int kind = loading::GameInfo; kind <= loading::GameLoader; ++kind)
+            EXPECT_LE(window.Count(kind), 1u) << c.name << ": nothing is tried again";
+    }
+    // No port: a box and nothing asked of the game server.
+    Loading noPort(settings, host.localDirectory, 0);
+    EXPECT_EQ(noPort.view.messages, std::vector<std::string>{"Bind port fail"});
+    EXPECT_TRUE(noPort.host.downloads.empty());
+}
+
+TEST_F(UpdateDlgTest, CloseButtonStartsANewLauncherAndIgnoresLaterCompletions) {
+    dlg.OnCloseButton();
+    EXPECT_EQ(host.newLaunchers, 1);
+    EXPECT_TRUE(view.cancelled);
+    Complete(loading::GameInfo, true, kGameInfo);
+    EXPECT_EQ(Count(loading::HashKey), 0u);
+    EXPECT_TRUE(host.gameParameters.empty());
+}
+
+} // namespace
