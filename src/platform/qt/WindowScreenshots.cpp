@@ -2,28 +2,21 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QTimer>
-#include <QWebEngineView>
 #include <QWidget>
 
-#include <memory>
+#include <algorithm>
 
 namespace platform {
 
 namespace {
 
-// From a page's load to its picture: time for the engine to draw it.
-constexpr int kPageSettleMs = 300;
-
-bool IsPage(const QUrl& url) {
-    const QString scheme = url.scheme();
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
-           scheme == QLatin1String("file") || scheme == QLatin1String("data");
-}
+constexpr int kRepictureMs = 500;
 
 class ScreenshotFilter : public QObject {
 public:
@@ -34,59 +27,51 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
+        // Only a shown object is looked at: other events also reach objects half built or half
+        // destroyed, which must not be cast.
+        if (event->type() != QEvent::Show)
+            return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && widget && widget->isWindow() &&
-            !widget->testAttribute(Qt::WA_DontShowOnScreen) && widget->windowType() != Qt::ToolTip &&
-            widget->windowType() != Qt::Popup) {
-            SaveLater(widget, delayMs_);
-            WatchPages(widget);
-        }
+        // A window over a visible owner is in the owner's picture.
+        if (widget && widget->isWindow() && !widget->testAttribute(Qt::WA_DontShowOnScreen) &&
+            widget->windowType() != Qt::ToolTip && widget->windowType() != Qt::Popup &&
+            !(widget->parentWidget() && widget->parentWidget()->isVisible()))
+            Follow(widget);
         return false;
     }
 
 private:
-    void SaveLater(QWidget* widget, int delayMs) {
+    // Pictures the window into one file until the delay has passed or the window is gone.
+    void Follow(QWidget* widget) {
         QPointer<QWidget> window(widget);
-        QTimer::singleShot(delayMs, this, [this, window] {
-            if (window && window->isVisible())
-                Save(window);
+        const QString name = widget->objectName().isEmpty()
+                                 ? QString::fromLatin1(widget->metaObject()->className())
+                                 : widget->objectName();
+        const QString file =
+            QStringLiteral("%1/%2-%3.png").arg(folder_).arg(++count_, 2, 10, QLatin1Char('0')).arg(name);
+        auto* timer = new QTimer(this);
+        auto age = std::make_shared<QElapsedTimer>();
+        age->start();
+        connect(timer, &QTimer::timeout, this, [this, window, file, timer, age] {
+            if (window && window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen))
+                Save(*window, file);
+            if (!window || !window->isVisible() || age->elapsed() >= delayMs_)
+                timer->deleteLater();
         });
+        timer->start(std::min(kRepictureMs, std::max(delayMs_, 1)));
     }
 
-    // The first page each view of the window loads (past the blank one) gets a picture.
-    void WatchPages(QWidget* widget) {
-        QPointer<QWidget> window(widget);
-        for (QWebEngineView* view : widget->findChildren<QWebEngineView*>()) {
-            QPointer<QWebEngineView> watched(view);
-            auto connection = std::make_shared<QMetaObject::Connection>();
-            *connection = connect(view, &QWebEngineView::loadFinished, this,
-                                  [this, watched, window, connection](bool ok) {
-                                      if (!ok || !watched || !window || !IsPage(watched->url()))
-                                          return;
-                                      disconnect(*connection);
-                                      SaveLater(window, kPageSettleMs);
-                                  });
-        }
-    }
-
-    // The outermost visible window of the chain, with the windows it owns drawn over it.
-    void Save(QWidget* window) {
-        QWidget* top = window;
-        while (top->parentWidget() && top->parentWidget()->isVisible())
-            top = top->parentWidget()->window();
-        QPixmap picture = top->grab();
+    // The window with the visible windows it owns drawn over it.
+    static void Save(QWidget& window, const QString& file) {
+        QPixmap picture = window.grab();
         {
             QPainter painter(&picture);
-            for (QWidget* owned : top->findChildren<QWidget*>()) {
+            for (QWidget* owned : window.findChildren<QWidget*>()) {
                 if (owned->isWindow() && owned->isVisible() && !owned->testAttribute(Qt::WA_DontShowOnScreen))
-                    painter.drawPixmap(owned->geometry().topLeft() - top->geometry().topLeft(),
+                    painter.drawPixmap(owned->geometry().topLeft() - window.geometry().topLeft(),
                                        owned->grab());
             }
         }
-        QString name = top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className())
-                                                   : top->objectName();
-        QString file =
-            QStringLiteral("%1/%2-%3.png").arg(folder_).arg(++count_, 2, 10, QLatin1Char('0')).arg(name);
         picture.save(file);
     }
 

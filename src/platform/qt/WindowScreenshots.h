@@ -1,6 +1,6 @@
 #pragma once
-// Saves a picture of every top-level window shortly after it is shown, for unattended runs
-// (the demo under Xvfb) that want to show where they went.
+// Saves pictures of the top-level windows, for unattended runs (the demo under Xvfb) that want
+// to show where they went.
 
 #include <QString>
 
@@ -8,11 +8,12 @@ class QObject;
 
 namespace platform {
 
-// Pictures go to `folder` as NN-<window>.png: `delayMs` after each show, so movies have drawn,
-// and for a window with a web page also as soon as that page has loaded (a login page may sign
-// in by itself and end the window before the delay). A window's picture shows the windows it
-// owns (the launcher's companion with its page) over it. Call once, after the application
-// object exists; deleting the returned object ends the pictures.
+// Each shown window gets a picture in `folder` as NN-<window>.png, taken again every half second
+// until `delayMs` after the show, so it holds the window's last look: movies have drawn, and a
+// window that ends early (a login page that signs in by itself) is there as it was last seen.
+// The windows a window owns (the launcher's companion with its page) are drawn over it, in its
+// picture. Call once, after the application object exists; deleting the returned object ends
+// the pictures.
 QObject* InstallWindowScreenshots(const QString& folder, int delayMs = 2500);
 
 } // namespace platform

@@ -171,29 +171,29 @@ TEST_F(LauncherWindowTest, FaceShowsThroughTheKeyColourAndControlsAndLoginTextAr
     EXPECT_TRUE(area->isVisible());
 }
 
-// Unattended runs picture the launcher window as soon as its login page has loaded (a page that
-// signs in by itself ends the window before any later picture), face and page in one picture.
+// Unattended runs keep the launcher window's last look, face and loaded page in one picture (the
+// window may end early: a login page that signs in by itself).
 TEST_F(LauncherWindowTest, ScreenshotShowsTheFaceWithItsLoadedPage) {
     testing_support::TempDir shots;
     const QString folder = QString::fromStdString(shots.path().string());
-    std::unique_ptr<QObject> screenshots(platform::InstallWindowScreenshots(folder, 600000));
+    std::unique_ptr<QObject> screenshots(platform::InstallWindowScreenshots(folder, 60000));
     host.settings.links[1].url = DataPage("<body style='margin:0;background:#ff00ff'></body>");
     Open();
-    QStringList pictures;
-    ASSERT_TRUE(QTest::qWaitFor(
+    QImage picture;
+    const bool pagePictured = QTest::qWaitFor(
         [&] {
-            pictures = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-            return !pictures.isEmpty();
+            const QStringList files =
+                QDir(folder).entryList({QStringLiteral("*-CLauncherTranslucentDlg.png")}, QDir::Files);
+            if (files.isEmpty())
+                return false;
+            picture = QImage(folder + QLatin1Char('/') + files[0]).convertToFormat(QImage::Format_ARGB32);
+            return picture.size() == QSize(300, 200) && picture.pixelColor(200, 100) == QColor(Qt::magenta);
         },
-        60000));
-    EXPECT_TRUE(pictures[0].endsWith(QStringLiteral("-CLauncherTranslucentDlg.png")))
-        << pictures[0].toStdString();
-    const QImage picture =
-        QImage(folder + QLatin1Char('/') + pictures[0]).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(picture.size(), QSize(300, 200));
+        60000);
+    ASSERT_TRUE(pagePictured) << "no picture of the face with its page in " << folder.toStdString();
     EXPECT_EQ(picture.pixelColor(200, 30), QColor(Qt::red)) << "the face shows through the key colour";
     EXPECT_EQ(picture.pixelColor(115, 15), QColor(Qt::blue)) << "the link button";
-    EXPECT_EQ(picture.pixelColor(200, 100), QColor(Qt::magenta)) << "the loaded page";
+    EXPECT_EQ(picture.pixelColor(50, 100).alpha(), 0) << "the face's transparent part";
 }
 
 TEST_F(LauncherWindowTest, MissingButtonPictureStopsBuildingButTheWindowOpens) {
