@@ -7,10 +7,13 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+#include <QWebEngineView>
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace platform {
 
@@ -41,7 +44,8 @@ protected:
     }
 
 private:
-    // Pictures the window into one file until the delay has passed or the window is gone.
+    // Pictures the window into one file until the delay has passed or the window is gone; a
+    // page that finishes loading in it (or in a window it owns) starts the delay again.
     void Follow(QWidget* widget) {
         QPointer<QWidget> window(widget);
         const QString name = widget->objectName().isEmpty()
@@ -53,23 +57,40 @@ private:
         auto age = std::make_shared<QElapsedTimer>();
         age->start();
         connect(timer, &QTimer::timeout, this, [this, window, file, timer, age] {
-            if (window && window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen))
-                Save(*window, file);
-            if (!window || !window->isVisible() || age->elapsed() >= delayMs_)
+            if (!window) {
                 timer->deleteLater();
+                return;
+            }
+            if (window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen))
+                Save(*window, file);
+            if (!window->isVisible() || age->elapsed() >= delayMs_)
+                timer->stop();
         });
+        for (QWebEngineView* view : widget->findChildren<QWebEngineView*>()) {
+            connect(view, &QWebEngineView::loadFinished, timer, [window, timer, age] {
+                if (window && window->isVisible()) {
+                    age->restart();
+                    timer->start();
+                }
+            });
+        }
         timer->start(std::min(kRepictureMs, std::max(delayMs_, 1)));
     }
 
-    // The window with the visible windows it owns drawn over it.
+    // What the screen shows of the window (web pages and movies included, and the windows it
+    // owns over it); where there is no screen to read (offscreen), the window and the visible
+    // windows it owns drawn by themselves.
     static void Save(QWidget& window, const QString& file) {
-        QPixmap picture = window.grab();
-        {
+        const QRect area = window.geometry();
+        QPixmap picture;
+        if (QScreen* screen = window.screen())
+            picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        if (picture.isNull()) {
+            picture = window.grab();
             QPainter painter(&picture);
             for (QWidget* owned : window.findChildren<QWidget*>()) {
                 if (owned->isWindow() && owned->isVisible() && !owned->testAttribute(Qt::WA_DontShowOnScreen))
-                    painter.drawPixmap(owned->geometry().topLeft() - window.geometry().topLeft(),
-                                       owned->grab());
+                    painter.drawPixmap(owned->geometry().topLeft() - area.topLeft(), owned->grab());
             }
         }
         picture.save(file);
