@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -78,12 +79,13 @@ private:
     }
 
     // What the screen shows of the window (web pages and movies included, and the windows it
-    // owns over it); where there is no screen to read (offscreen), the window and the visible
-    // windows it owns drawn by themselves.
+    // owns over it); where there is no real screen to read (offscreen: no masks, no alpha), the
+    // window and the visible windows it owns drawn by themselves.
     static void Save(QWidget& window, const QString& file) {
         const QRect area = window.geometry();
         QPixmap picture;
-        if (QScreen* screen = window.screen())
+        QScreen* screen = window.screen();
+        if (screen && QGuiApplication::platformName() != QLatin1String("offscreen"))
             picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         if (picture.isNull()) {
             picture = window.grab();
