@@ -4,6 +4,7 @@
 // local resource service and ends itself.
 #include "support/ChildProcess.h"
 #include "support/DemoConfig.h"
+#include "support/DemoGameContent.h"
 #include "support/LauncherTool.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
@@ -19,28 +20,13 @@ using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
 using testing_support::ReadText;
 using testing_support::RunLauncherTool;
-using testing_support::RunProgram;
 
 TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
     const fs::path source = testing_support::SourceTree();
     testing_support::TempDir dir;
 
     // The demo content: generated resources and the demo game encrypted with the package's key.
-    std::smatch key;
-    const std::string demoSettings = testing_support::DemoSettings({});
-    ASSERT_TRUE(std::regex_search(demoSettings, key, std::regex("\naesKey=([^\r\n]+)")));
-    ASSERT_EQ(RunProgram({"/usr/bin/python3", (source / "demo/tools/make_content.py").string(),
-                          (dir / "resources").string()})
-                  .exitCode,
-              0);
-    ASSERT_EQ(RunLauncherTool({"encrypt-frame", "--key", key[1].str(), "--in", DEMO_GAME_SWF, "--out",
-                               (dir / "GameLoader.dat").string()})
-                  .exitCode,
-              0);
-    ASSERT_EQ(RunLauncherTool({"build-content", "--resources", (dir / "resources").string(), "--loader",
-                               (dir / "GameLoader.dat").string(), "--out", (dir / "content").string()})
-                  .exitCode,
-              0);
+    ASSERT_EQ(testing_support::BuildDemoGameContent(dir.path(), DEMO_GAME_SWF), "");
     const auto backend = testing_support::StartLauncherTool(
         {"serve-demo", "--content", (dir / "content").string(), "--login", (source / "demo/login").string()});
     const int port = backend->ReadPort();

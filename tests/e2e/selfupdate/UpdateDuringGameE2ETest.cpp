@@ -4,6 +4,7 @@
 // user cannot write asks for no download at all and the game starts as usual.
 #include "loading/UpdateSignature.h"
 #include "support/ChildProcess.h"
+#include "support/DemoGameContent.h"
 #include "support/PollUntil.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
@@ -100,18 +101,8 @@ protected:
                                         newLauncher.size(), signature));
         updates = std::make_unique<UpdateServer>(newLauncher, signature);
 
+        ASSERT_EQ(testing_support::BuildDemoGameContent(dir.path(), DEMO_GAME_SWF), "");
         std::string settings = ReadText(source / "demo/package/config/cg.txt");
-        std::smatch key;
-        ASSERT_TRUE(std::regex_search(settings, key, std::regex("\naesKey=([^\r\n]+)")));
-        ASSERT_EQ(RunTool({"/usr/bin/python3", (source / "demo/tools/make_content.py").string(),
-                           (dir / "resources").string()}),
-                  0);
-        ASSERT_EQ(RunTool({tool, "encrypt-frame", "--key", key[1].str(), "--in", DEMO_GAME_SWF, "--out",
-                           (dir / "GameLoader.dat").string()}),
-                  0);
-        ASSERT_EQ(RunTool({tool, "build-content", "--resources", (dir / "resources").string(), "--loader",
-                           (dir / "GameLoader.dat").string(), "--out", (dir / "content").string()}),
-                  0);
         backend = std::make_unique<ChildProcess>(
             std::vector<std::string>{tool, "serve-demo", "--content", (dir / "content").string()});
         const int port = backend->ReadPort();
