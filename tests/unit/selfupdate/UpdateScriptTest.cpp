@@ -103,7 +103,10 @@ TEST_F(UpdateScriptRun, FailedMoveKeepsTheOldExecutableAndSkipsTheNextCheck) {
     fs::path download;
     fs::path script = Prepare(localDir, download);
     fs::permissions(appDir, kReadOnly);
-    ASSERT_EQ(Run(testing_support::AsUnprivilegedUser({"/bin/sh", script.string()})), 0);
+    const auto command = testing_support::AsUnprivilegedUser({"/bin/sh", script.string()});
+    if (!command)
+        GTEST_SKIP() << "no user without write rights to run the script as";
+    ASSERT_EQ(Run(*command), 0);
 
     EXPECT_EQ(ReadText(exe), oldExe);
     EXPECT_FALSE(fs::exists(download));
