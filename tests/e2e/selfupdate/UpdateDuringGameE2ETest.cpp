@@ -148,7 +148,9 @@ TEST_F(UpdateDuringGame, GameRunsToItsOwnEndThenTheNewVersionStartsOnce) {
 
     const size_t updateReady = Logged("update ready: installed when the launcher ends");
     const size_t gameEnded = Logged("game window closed with 1");
-    ASSERT_NE(updateReady, std::string::npos) << ReadText(log);
+    ASSERT_NE(updateReady, std::string::npos) << "version asked " << updates->versionRequests << ", executable asked "
+                                              << updates->executableRequests << "\n"
+                                              << ReadText(log);
     ASSERT_NE(gameEnded, std::string::npos) << "the game did not reach its own end\n" << ReadText(log);
     EXPECT_LT(updateReady, gameEnded);
     ASSERT_TRUE(testing_support::PollUntil([&] { return fs::exists(marker); }, std::chrono::seconds(30),
