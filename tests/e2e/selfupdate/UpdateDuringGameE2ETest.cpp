@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -39,14 +40,25 @@ public:
             ++versionRequests;
             response.set_content("1.1\n", "text/plain");
         });
-        server_.Get("/update/launcher",
-                    [this, executable](const httplib::Request&, httplib::Response& response) {
-                        ++executableRequests;
-                        std::unique_lock lock(mutex_);
-                        if (!released_.wait_for(lock, std::chrono::minutes(3), [this] { return release_; }))
-                            return; // no answer: the download fails
-                        response.set_content(executable, "application/octet-stream");
-                    });
+        server_.Get("/update/launcher", [this, executable](const httplib::Request&,
+                                                           httplib::Response& response) {
+            ++executableRequests;
+            // Until the test lets it go, the executable trickles out a few bytes a
+            // second: a slow download, as a player's may be, that the client's stall
+            // limit must not end. Then the rest goes at once.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+            response.set_content_provider(
+                executable.size(), "application/octet-stream",
+                [this, executable, deadline](size_t offset, size_t length, httplib::DataSink& sink) {
+                    std::unique_lock lock(mutex_);
+                    const bool released =
+                        released_.wait_for(lock, std::chrono::milliseconds(250), [this] { return release_; });
+                    if (!released && std::chrono::steady_clock::now() > deadline)
+                        return false; // never released: the download fails
+                    const size_t piece = std::min<size_t>(length, released ? 65536 : 8);
+                    return sink.write(executable.data() + offset, piece);
+                });
+        });
         server_.Get("/update/launcher.sig",
                     [signature](const httplib::Request&, httplib::Response& response) {
                         response.set_content(signature, "text/plain");
@@ -148,8 +160,8 @@ TEST_F(UpdateDuringGame, GameRunsToItsOwnEndThenTheNewVersionStartsOnce) {
 
     const size_t updateReady = Logged("update ready: installed when the launcher ends");
     const size_t gameEnded = Logged("game window closed with 1");
-    ASSERT_NE(updateReady, std::string::npos) << "version asked " << updates->versionRequests << ", executable asked "
-                                              << updates->executableRequests << "\n"
+    ASSERT_NE(updateReady, std::string::npos) << "version asked " << updates->versionRequests
+                                              << ", executable asked " << updates->executableRequests << "\n"
                                               << ReadText(log);
     ASSERT_NE(gameEnded, std::string::npos) << "the game did not reach its own end\n" << ReadText(log);
     EXPECT_LT(updateReady, gameEnded);
