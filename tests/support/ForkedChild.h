@@ -2,6 +2,8 @@
 // Tests that fork a child of their own (to act as another user, or to run under other limits):
 // the second user to act as, and a bounded wait for the child's end.
 
+#include "support/PollUntil.h"
+
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -38,14 +40,11 @@ inline std::optional<OtherUser> SecondUser(std::string& why) {
 // killed or died of a signal.
 inline int EndChild(pid_t child, int timeoutMs = 10000) {
     int status = -1;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!PollUntil([&] { return waitpid(child, &status, WNOHANG) != 0; },
+                   std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(5))) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

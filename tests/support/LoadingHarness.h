@@ -6,6 +6,7 @@
 #include "app/LauncherApp.h"
 #include "loading/UpdateDlg.h"
 #include "skin/CProgressModel.h"
+#include "support/PollUntil.h"
 
 #include <chrono>
 #include <functional>
@@ -61,14 +62,15 @@ struct TestLoadingWindow : app::ILoadingWindow {
     }
     int RunModal() override {
         dlg.Start();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!view.closed && !view.cancelled && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            ++ticks;
-            dlg.OnTimer();
-            if (onTick && !onTick(*this))
-                break;
-        }
+        // The window's timer, every 50 ms, until it closes, the test stops it, or 30 s passed.
+        bool stopped = false;
+        PollUntil([&] { return view.closed || view.cancelled || stopped; }, std::chrono::seconds(30),
+                  std::chrono::milliseconds(50),
+                  [&] {
+                      ++ticks;
+                      dlg.OnTimer();
+                      stopped = onTick && !onTick(*this);
+                  });
         dlg.OnDestroy();
         outcome = LoadingOutcome{view, dlg.GameAddress(), dlg.LoaderReady(), dlg.DictionaryReady()};
         return view.closed ? 1 : 2;

@@ -11,6 +11,7 @@
 #include "support/GameClient.h"
 #include "support/LoadingHarness.h"
 #include "support/LogRecorder.h"
+#include "support/PollUntil.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
@@ -63,16 +64,6 @@ bool Accepts(int port) {
     bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
     return connected;
-}
-
-template <typename Condition> bool WaitUntil(Condition condition, std::chrono::seconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
 }
 
 class ContentServerEndToEndTest : public ::testing::TestWithParam<std::string> {
@@ -169,8 +160,9 @@ protected:
         nginx = std::make_unique<ChildProcess>(std::vector<std::string>{
             "/usr/sbin/nginx", "-p", prefix.string() + "/", "-e", (prefix / "error.log").string(), "-c",
             (prefix / "nginx.conf").string()});
-        ASSERT_TRUE(WaitUntil([&] { return Accepts(port) || nginx->Wait(0) >= 0 || !nginx->Running(); },
-                              std::chrono::seconds(20)));
+        ASSERT_TRUE(testing_support::PollUntil(
+            [&] { return Accepts(port) || nginx->Wait(0) >= 0 || !nginx->Running(); },
+            std::chrono::seconds(20)));
         ASSERT_TRUE(nginx->Running()) << ReadText(prefix / "error.log");
     }
 
@@ -241,7 +233,7 @@ TEST_P(ContentServerEndToEndTest, LoadsThenServesFetchesAndHits) {
         ExpectResourcesServed(app.GetBoundPort(), "fetched");
         // The file writer stores what was fetched, at the resource's own length.
         for (const auto& [path, bytes] : Resources())
-            EXPECT_TRUE(WaitUntil(
+            EXPECT_TRUE(testing_support::PollUntil(
                 [&, p = path, n = bytes.size()] {
                     std::error_code e;
                     return fs::file_size(localDir + p, e) == n;

@@ -2,6 +2,7 @@
 // its traces, calls and fscommands; its sockets reach TCP peers of the test through the relay.
 #include "support/ChildProcess.h"
 #include "support/FreePort.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -272,9 +273,8 @@ TEST(PreviewEndToEnd, PlaysOnAnXDisplayToo) {
     const std::filesystem::path socket = "/tmp/.X11-unix/X" + display;
     ASSERT_FALSE(std::filesystem::exists(socket)) << "display :" << display << " is taken";
     ChildProcess xvfb({"/usr/bin/Xvfb", ":" + display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (!std::filesystem::exists(socket) && xvfb.Running() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // polls for the socket file
+    testing_support::PollUntil([&] { return std::filesystem::exists(socket) || !xvfb.Running(); },
+                               std::chrono::seconds(30), std::chrono::milliseconds(20));
     ASSERT_TRUE(std::filesystem::exists(socket));
 
     const PreviewRun run =

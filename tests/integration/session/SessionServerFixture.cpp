@@ -59,14 +59,7 @@ std::unique_ptr<GameClient> SessionServerTest::Identified() {
 
 bool SessionServerTest::WaitPasses(int passes) {
     const int target = resolver.dispatches.load() + passes;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (resolver.dispatches.load() < target) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        server->Wake();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return Eventually([&] { return resolver.dispatches.load() >= target; });
 }
 
 CSessionClient* SessionServerTest::ServerSideOf(GameClient& client, const std::string& path) {

@@ -7,6 +7,7 @@
 #include "support/GameClient.h"
 #include "support/LogRecorder.h"
 #include "support/MemoryResolver.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -45,15 +46,11 @@ protected:
     bool WaitPasses(int passes);
     // Polls the condition for up to ten seconds, waking the server at each try.
     template <typename Condition> bool Eventually(Condition condition) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            if (server)
-                server->Wake();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return testing_support::PollUntil(condition, std::chrono::seconds(10), std::chrono::milliseconds(1),
+                                          [this] {
+                                              if (server)
+                                                  server->Wake();
+                                          });
     }
     // The live connection that asked the resolver for `path` (the client sends that get-file).
     CSessionClient* ServerSideOf(testing_support::GameClient& client, const std::string& path);
