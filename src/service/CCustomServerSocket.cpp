@@ -194,6 +194,12 @@ void CCustomServerSocket::ForgetPeer(const sockaddr_in& peer) {
         connectionsByPeer_.erase(found);
 }
 
+int CCustomServerSocket::ConnectionsFrom(in_addr address) {
+    std::lock_guard<std::mutex> guard(peersMutex_);
+    const auto found = connectionsByPeer_.find(address.s_addr);
+    return found == connectionsByPeer_.end() ? 0 : found->second;
+}
+
 void CCustomServerSocket::ReleaseClosedClient(CCustomServerClientSocket* client) {
     ForgetPeer(client->peerAddress);
     client->ReleaseBuffers();

@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -51,6 +52,9 @@ public:
 
     const std::string& Name() const { return name_; }
     int Port() const { return port_; }
+    // Connections from this peer address still counted: taken in and not yet found closed by the
+    // processing thread. Any thread.
+    int ConnectionsFrom(in_addr address);
 
     int passesPerCycle = 5;
     uint64_t cycleBudgetMs = 300;

@@ -1,13 +1,16 @@
 #include "GameClient.h"
+#include "PollUntil.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -187,6 +190,15 @@ bool GameClient::WaitClosed() {
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
             return true;
     }
+}
+
+bool GameClient::WaitDelivered() {
+    return PollUntil(
+        [this] {
+            int unacknowledged = 0;
+            return ioctl(handle_, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+        },
+        std::chrono::milliseconds(timeoutMs), std::chrono::milliseconds(1));
 }
 
 bool GameClient::NothingArrives(int waitMs) {

@@ -50,6 +50,9 @@ public:
     bool WaitClosed();
     // True when no byte arrives within waitMs.
     bool NothingArrives(int waitMs);
+    // True once the server's end has acknowledged every byte sent so far (they wait in its
+    // socket or were read), within timeoutMs.
+    bool WaitDelivered();
 
     int timeoutMs = 10000;
 

@@ -12,9 +12,11 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 
 namespace filecache_test {
@@ -97,7 +99,39 @@ protected:
         ASSERT_TRUE(CFileService::SetDefaultLocalDir(cache.path().string() + "/"));
     }
 
+    // The content server holds every answer under /res/ until ReleaseGate (or the end of the test),
+    // counting the transfers by name. Call before StartAll.
+    void GateContentServer() {
+        http.server.Get(R"(/res/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
+            std::unique_lock<std::mutex> lock(gateMutex_);
+            ++transfers_[req.matches[1]];
+            ++contentRequests;
+            gateOpened_.wait_for(lock, std::chrono::seconds(20), [this] { return gateOpen_; });
+            auto it = resources.find(req.matches[1]);
+            if (it == resources.end()) {
+                res.status = 404;
+                res.set_content("missing " + std::string(req.matches[1]), "text/plain");
+                return;
+            }
+            res.set_content(it->second, "application/octet-stream");
+        });
+    }
+    void ReleaseGate() {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        gateOpen_ = true;
+        gateOpened_.notify_all();
+    }
+    void CloseGate() {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        gateOpen_ = false;
+    }
+    int Transfers(const std::string& name) {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        return transfers_[name];
+    }
+
     void TearDown() override {
+        ReleaseGate();
         game.Close();
         CFileService::ShutdownService();
         CCurlHttpClient::Shutdown();
@@ -112,7 +146,7 @@ protected:
 
     // Waits until the file writer stored the file with the given content.
     bool WaitStored(const std::string& path, const std::string& content) {
-        return http_test::WaitUntil([&] { return ReadFile(cache / path) == Masked(content); });
+        return testing_support::PollUntil([&] { return ReadFile(cache / path) == Masked(content); });
     }
 
     http_test::LoopbackServer http;
@@ -120,6 +154,12 @@ protected:
     testing_support::GameClient game;
     std::atomic<int> contentRequests{0};
     int port = 0;
+
+private:
+    std::mutex gateMutex_;
+    std::condition_variable gateOpened_;
+    bool gateOpen_ = false;
+    std::map<std::string, int> transfers_;
 };
 
 } // namespace filecache_test

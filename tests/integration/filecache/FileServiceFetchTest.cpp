@@ -1,6 +1,10 @@
 // Resources fetched from the content server: replies, failures and the cache files they leave.
 #include "integration/filecache/FileCacheFixture.h"
+#include "service/CSessionServer.h"
 #include "support/LogRecorder.h"
+#include "support/PollUntil.h"
+
+#include <arpa/inet.h>
 
 using namespace filecache_test;
 
@@ -42,25 +46,15 @@ TEST_F(FileServiceFetchTest, ClosedConnectionGetsNoReplyButTheFileIsCached) {
     testing_support::LogRecorder log;
     const std::string content = Content("late", 1000);
     resources = {{"late.dat", content}};
-    std::mutex gate;
-    gate.lock();
-    http.server.Get("/slow/late.dat", [&](const httplib::Request&, httplib::Response& res) {
-        std::lock_guard<std::mutex> wait(gate);
-        res.set_content(content, "application/octet-stream");
-    });
+    GateContentServer();
     StartAll();
-    ASSERT_TRUE(game.SendSetAddresses(cache.path().string(), http.Url("/slow/")));
     ASSERT_TRUE(game.SendGetFile(1, 2, 3, "t", "late.dat"));
-    ASSERT_TRUE(http_test::WaitUntil([&] {
-        for (const auto& entry : log.Entries())
-            if (entry.text.rfind("gets file late.dat", 0) == 0)
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(testing_support::PollUntil([&] { return Transfers("late.dat") == 1; }));
     game.Close();
-    // The service notices the close at its next pass, well before this.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    gate.unlock();
+    // The content arrives only once the service has found the connection closed.
+    ASSERT_TRUE(testing_support::PollUntil(
+        [] { return CFileService::Server()->ConnectionsFrom(in_addr{htonl(INADDR_LOOPBACK)}) == 0; }));
+    ReleaseGate();
     EXPECT_TRUE(WaitStored("late.dat", content));
     for (const auto& entry : log.Entries())
         EXPECT_EQ(entry.text.rfind("get file from remote", 0), std::string::npos) << entry.text;

@@ -4,51 +4,15 @@
 #include "service/CResourceResolver.h"
 #include "service/CSessionServer.h"
 
-#include <condition_variable>
-
 using namespace filecache_test;
 
 namespace {
 
 class FileServiceJoinTest : public FileCacheFixture {
 protected:
-    // The content server holds every answer until Release, counting the transfers by name.
-    void GateContentServer() {
-        http.server.Get(R"(/res/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
-            std::unique_lock<std::mutex> lock(gateMutex);
-            ++transfers[req.matches[1]];
-            ++contentRequests;
-            gateOpened.wait_for(lock, std::chrono::seconds(20), [this] { return open; });
-            auto it = resources.find(req.matches[1]);
-            if (it == resources.end()) {
-                res.status = 404;
-                res.set_content("missing " + std::string(req.matches[1]), "text/plain");
-                return;
-            }
-            res.set_content(it->second, "application/octet-stream");
-        });
-    }
-    void Release() {
-        std::lock_guard<std::mutex> lock(gateMutex);
-        open = true;
-        gateOpened.notify_all();
-    }
-    void TearDown() override {
-        Release();
-        FileCacheFixture::TearDown();
-    }
     static size_t Joined() {
         return dynamic_cast<CResourceResolver*>(CFileService::Server()->Resolver())->JoinedRequests();
     }
-    int Transfers(const std::string& name) {
-        std::lock_guard<std::mutex> lock(gateMutex);
-        return transfers[name];
-    }
-
-    std::mutex gateMutex;
-    std::condition_variable gateOpened;
-    bool open = false;
-    std::map<std::string, int> transfers;
 };
 
 // The first request of `game` starts the fetch; then `game`, a second connection and a third that
@@ -69,12 +33,9 @@ TEST_F(FileServiceJoinTest, ConcurrentRequestsFromSeveralConnectionsShareOneTran
 
     for (const Case& c : {Case{"scene/shared.swf", true}, Case{"scene/absent.swf", false}}) {
         SCOPED_TRACE(c.name);
-        {
-            std::lock_guard<std::mutex> lock(gateMutex);
-            open = false;
-        }
+        CloseGate();
         ASSERT_TRUE(game.SendGetFile(100, 0, 0, "first", c.name));
-        ASSERT_TRUE(http_test::WaitUntil([&] { return Transfers(c.name) == 1; }));
+        ASSERT_TRUE(testing_support::PollUntil([&] { return Transfers(c.name) == 1; }));
         constexpr uint32_t kEach = 4;
         for (uint32_t i = 1; i <= kEach; ++i) {
             ASSERT_TRUE(game.SendGetFile(100 + i, i, 0, "game" + std::to_string(i), c.name));
@@ -84,10 +45,10 @@ TEST_F(FileServiceJoinTest, ConcurrentRequestsFromSeveralConnectionsShareOneTran
             ASSERT_TRUE(leaving.SendGetFile(300, 0, 2, "leaving", c.name));
         }
         const size_t joiners = 2 * kEach + (c.exists ? 1 : 0);
-        ASSERT_TRUE(http_test::WaitUntil([&] { return Joined() == joiners; }));
+        ASSERT_TRUE(testing_support::PollUntil([&] { return Joined() == joiners; }));
         if (c.exists)
             leaving.Close();
-        Release();
+        ReleaseGate();
 
         std::multiset<uint32_t> answered;
         for (auto* client : {&game, &second}) {
@@ -125,7 +86,7 @@ TEST_F(FileServiceJoinTest, JoinersBeyondTheBoundFailAtOnce) {
     GateContentServer();
     StartAll();
     ASSERT_TRUE(game.SendGetFile(0, 0, 0, "t", "popular.txt"));
-    ASSERT_TRUE(http_test::WaitUntil([&] { return Transfers("popular.txt") == 1; }));
+    ASSERT_TRUE(testing_support::PollUntil([&] { return Transfers("popular.txt") == 1; }));
     const uint32_t joiners = CResourceResolver::kMaxJoinersPerFetch;
     for (uint32_t i = 1; i <= joiners + 1; ++i)
         ASSERT_TRUE(game.SendGetFile(i, 0, 0, "t", "popular.txt"));
@@ -136,7 +97,7 @@ TEST_F(FileServiceJoinTest, JoinersBeyondTheBoundFailAtOnce) {
     EXPECT_EQ(refused->status, 1);
     EXPECT_EQ(refused->failedAddress, http.Url("/res/popular.txt"));
     EXPECT_EQ(Joined(), joiners);
-    Release();
+    ReleaseGate();
     for (uint32_t i = 0; i <= joiners; ++i) {
         auto reply = game.ReadReply();
         ASSERT_TRUE(reply);
@@ -154,7 +115,7 @@ TEST_F(FileServiceJoinTest, RequestsBeforeTheFileIsStoredAreAnsweredFromTheFetch
     resources = {{"blocked.dat", content}};
     std::filesystem::create_directories(cache / "blocked.dat");
     GateContentServer();
-    Release();
+    ReleaseGate();
     StartAll();
     for (uint32_t echo : {1u, 2u, 3u}) {
         auto reply = Get("blocked.dat", echo);

@@ -1,6 +1,7 @@
 // The resource service facade: ports, dictionary, and cache hits decided by check values.
 #include "integration/filecache/FileCacheFixture.h"
 #include "support/LogRecorder.h"
+#include "support/Unprivileged.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -109,20 +110,31 @@ TEST_F(FileServiceCacheTest, UnreadableCacheFileIsFetchedAgain) {
     std::ofstream(cache / "locked.dat", std::ios::binary) << Masked(content);
     chmod((cache / "locked.dat").c_str(), 0);
     std::filesystem::create_directories(cache.path() / "folder.dat"); // exists, but is no file
-    StartAll();
+    // Root reads whatever the permissions say, so the service runs as a user they stop, who owns
+    // the cache folder as a player does.
+    if (geteuid() == 0) {
+        std::string why;
+        const std::optional<testing_support::OtherUser> user = testing_support::SecondUser(why);
+        if (!user)
+            GTEST_SKIP() << "as root the locked file is readable and no second user is at hand: " << why;
+        ASSERT_EQ(chown(cache.path().c_str(), user->uid, user->gid), 0);
+    }
 
-    auto locked = Get("locked.dat");
-    ASSERT_TRUE(locked);
-    EXPECT_EQ(locked->body, content);
-    // Root reads whatever the permissions say; then the file was a plain hit.
-    EXPECT_EQ(contentRequests.load(), geteuid() == 0 ? 0 : 1);
+    const std::optional<bool> passed = testing_support::CheckAsUnprivilegedUser([&] {
+        StartAll();
+        if (HasFailure())
+            return false;
+        auto locked = Get("locked.dat");
+        EXPECT_TRUE(locked && locked->body == content);
+        EXPECT_EQ(contentRequests.load(), 1);
 
-    int before = contentRequests.load();
-    auto folder = Get("folder.dat", 2);
-    ASSERT_TRUE(folder);
-    EXPECT_EQ(folder->status, 0);
-    EXPECT_EQ(folder->body, content);
-    EXPECT_EQ(contentRequests.load(), before + 1);
+        auto folder = Get("folder.dat", 2);
+        EXPECT_TRUE(folder && folder->status == 0 && folder->body == content);
+        EXPECT_EQ(contentRequests.load(), 2);
+        return !HasFailure();
+    });
+    ASSERT_TRUE(passed.has_value()) << "the run as the second user did not end";
+    EXPECT_TRUE(*passed);
 }
 
 TEST_F(FileServiceCacheTest, PathsBeyondTheFieldLimitsFailWithoutFetching) {

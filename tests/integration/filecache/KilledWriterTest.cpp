@@ -3,7 +3,9 @@
 // killed writer left.
 #include "integration/filecache/FileCacheFixture.h"
 #include "service/WriteCacheFile.h"
+#include "support/ForkedChild.h"
 #include "support/LogRecorder.h"
+#include "support/PollUntil.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -15,11 +17,28 @@ namespace {
 
 class KilledWriterTest : public FileCacheFixture {};
 
-TEST_F(KilledWriterTest, NoCorruptFileIsServedAfterAKillDuringAWrite) {
-    const std::string content = Content("big", 8 << 20);
-    const std::string path = cache / "big/movie.swf";
+namespace fs = std::filesystem;
 
+// The files in folder whose name starts with prefix.
+std::vector<fs::path> Named(const fs::path& folder, const std::string& prefix) {
+    std::vector<fs::path> found;
+    std::error_code absent;
+    for (const auto& entry : fs::directory_iterator(folder, absent))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path());
+    return found;
+}
+
+TEST_F(KilledWriterTest, NoCorruptFileIsServedAfterAKillDuringAWrite) {
+    const std::string content = Content("big", 2 << 20);
+    const fs::path folder = cache / "big";
+    const fs::path path = folder / "movie.swf";
+
+    // The first round kills the first write; the later ones a write that replaces a complete file.
     for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const bool replacing = round > 0;
+        const size_t partsBefore = Named(folder, ".movie.swf.part-").size();
         pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -28,14 +47,22 @@ TEST_F(KilledWriterTest, NoCorruptFileIsServedAfterAKillDuringAWrite) {
                 WriteCacheFile(cache.path(), "big/movie.swf", body);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + 70 * round));
+        // Killed while a write of its own is under way (its temporary file exists).
+        const bool underWay = testing_support::PollUntil(
+            [&] {
+                return (!replacing || fs::exists(path)) &&
+                       Named(folder, ".movie.swf.part-").size() > partsBefore;
+            },
+            std::chrono::seconds(20), std::chrono::milliseconds(1));
         kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        if (std::filesystem::exists(path)) {
-            EXPECT_EQ(std::filesystem::file_size(path), content.size());
-            EXPECT_TRUE(ReadFile(path) == Masked(content)) << "round " << round;
+        EXPECT_EQ(testing_support::EndChild(child), -1);
+        ASSERT_TRUE(underWay);
+        if (fs::exists(path)) {
+            EXPECT_EQ(fs::file_size(path), content.size());
+            EXPECT_TRUE(ReadFile(path) == Masked(content));
+        } else {
+            // Only the first write can have been cut short before any file was in place.
+            EXPECT_FALSE(replacing);
         }
     }
 
@@ -48,17 +75,6 @@ TEST_F(KilledWriterTest, NoCorruptFileIsServedAfterAKillDuringAWrite) {
     EXPECT_TRUE(reply->body == content);
 }
 
-namespace fs = std::filesystem;
-
-// The files in folder whose name starts with prefix.
-std::vector<fs::path> Named(const fs::path& folder, const std::string& prefix) {
-    std::vector<fs::path> found;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0)
-            found.push_back(entry.path());
-    return found;
-}
-
 TEST_F(KilledWriterTest, LeftoversOfKilledWritersAreRemovedAtTheNextStartAndNothingElse) {
     // A writer killed after writing its temporary files, before putting them in place.
     pid_t child = fork();
@@ -69,9 +85,7 @@ TEST_F(KilledWriterTest, LeftoversOfKilledWritersAreRemovedAtTheNextStartAndNoth
         PendingFile fresh(cache.path(), "fresh.swf", {{body.data(), body.size()}}, true);
         raise(SIGKILL);
     }
-    int status = 0;
-    ASSERT_TRUE(http_test::WaitUntil([&] { return waitpid(child, &status, WNOHANG) == child; }));
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_EQ(testing_support::EndChild(child), -1); // killed
     const std::vector<fs::path> killed = Named(cache / "deep/er", ".movie.swf.part-");
     ASSERT_EQ(killed.size(), 1u);
     // The fresh one could still be a writer's of this process; the other is from before it.

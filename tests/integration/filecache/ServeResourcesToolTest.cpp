@@ -53,7 +53,8 @@ TEST(ServeResourcesTool, ServesUntilTerminated) {
         ASSERT_TRUE(reply);
         EXPECT_EQ(reply->status, 0);
         EXPECT_TRUE(reply->body == scene);
-        EXPECT_TRUE(http_test::WaitUntil([&] { return std::filesystem::exists(cacheDir + "/scene.swf"); }));
+        EXPECT_TRUE(
+            testing_support::PollUntil([&] { return std::filesystem::exists(cacheDir + "/scene.swf"); }));
     }
     game.Close();
     EXPECT_EQ(tool->Stop(), 0);

@@ -68,7 +68,7 @@ TEST_F(HttpClientSaveTest, StoresBodiesMaskedInNewFolders) {
     ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == std::size(cases); }));
     for (const Case& c : cases) {
         std::string local = cache / ("deep/er/file" + std::to_string(c.length) + ".swf");
-        ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(local); })) << local;
+        ASSERT_TRUE(testing_support::PollUntil([&] { return std::filesystem::exists(local); })) << local;
         std::string expected = Bytes(c.length);
         ApplyCacheMask(expected.data(), c.maskedBytes);
         std::string stored = ReadFile(local);
@@ -92,7 +92,7 @@ TEST_F(HttpClientSaveTest, FailedSaveRequestIsNeverWritten) {
     ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
     ASSERT_EQ(client->Enqueue(SaveRequest("/bytes/10", stored)), 0);
     ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 2; }));
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(stored); }));
+    ASSERT_TRUE(testing_support::PollUntil([&] { return std::filesystem::exists(stored); }));
     EXPECT_FALSE(std::filesystem::exists(failed));
 }
 
@@ -101,7 +101,7 @@ TEST_F(HttpClientSaveTest, ExistingFileIsReplacedWhole) {
     std::ofstream(local) << std::string(5000, 'x');
     ASSERT_EQ(client->Enqueue(SaveRequest("/bytes/300", local)), 0);
     ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
-    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::file_size(local) == 300; }));
+    ASSERT_TRUE(testing_support::PollUntil([&] { return std::filesystem::file_size(local) == 300; }));
 }
 
 } // namespace

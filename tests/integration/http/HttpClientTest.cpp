@@ -104,7 +104,7 @@ TEST_F(HttpClientTest, DeliverOnTransferThreadSkipsDispatch) {
     CCurlHttpRequest* request = recorder.Get(http.Url("/ok"));
     request->deliverOnTransferThread = true;
     ASSERT_EQ(client->Enqueue(request), 0);
-    ASSERT_TRUE(WaitUntil([&] { return recorder.count() == 1; }));
+    ASSERT_TRUE(testing_support::PollUntil([&] { return recorder.count() == 1; }));
     Completion done = recorder.completions().at(0);
     EXPECT_TRUE(done.success);
     EXPECT_NE(done.thread, std::this_thread::get_id());
@@ -156,8 +156,14 @@ TEST_F(HttpClientTest, ShutdownAbandonsTransfersInFlight) {
         ASSERT_EQ(client->Enqueue(recorder.Get(silent.Url())), 0);
     CCurlHttpClient::Shutdown(); // the sanitizer's leak check sees every request freed
     EXPECT_EQ(recorder.count(), 0u);
+    // Nothing of the stopped client is left: the next one refuses until it is started (a
+    // started client left behind would refuse a second Start), then serves again.
+    client = CCurlHttpClient::Instance();
+    ASSERT_NE(client, nullptr);
     CCurlHttpRequest refused;
-    EXPECT_NE(CCurlHttpClient::Instance()->Enqueue(&refused), 0);
+    EXPECT_NE(client->Enqueue(&refused), 0);
+    ASSERT_TRUE(client->Start());
+    EXPECT_TRUE(RunOne(recorder.Get(http.Url("/ok"))).success);
 }
 
 TEST(HttpClientLifecycle, RequestBeforeStartIsRefused) {

@@ -4,11 +4,11 @@
 #include "service/CCurlHttpClient.h"
 #include "service/support/CCObject.h"
 #include "support/HttpServerThread.h"
+#include "support/PollUntil.h"
 
 #include <httplib.h>
 
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -62,26 +62,10 @@ private:
     std::vector<Completion> completions_;
 };
 
-// Dispatches until the condition holds; false after ten seconds.
-inline bool DispatchUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        CCurlHttpClient::Instance()->DispatchCompleted();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-inline bool WaitUntil(const std::function<bool()>& done) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+// Dispatches completions until the condition holds; false after ten seconds.
+template <typename Condition> bool DispatchUntil(Condition done) {
+    return testing_support::PollUntil(done, std::chrono::seconds(10), std::chrono::milliseconds(2),
+                                      [] { CCurlHttpClient::Instance()->DispatchCompleted(); });
 }
 
 // An httplib server on a free loopback port, running on its own thread between Start and Stop.

@@ -1,6 +1,5 @@
 #include "SessionServerFixture.h"
 
-#include <chrono>
 #include <thread>
 
 using testing_support::GameClient;
@@ -39,7 +38,7 @@ TEST_F(SessionServerTest, AFrameSplitAcrossManyReadsIsHandledOnceComplete) {
     EXPECT_TRUE(client->NothingArrives(200));
     for (size_t at = 608; at < frame.size(); at += 50) {
         ASSERT_TRUE(client->SendBytes(frame.substr(at, 50)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_TRUE(WaitReadBy(*client)); // each piece is a read of its own
     }
     const auto reply = client->ReadReply();
     ASSERT_TRUE(reply);
@@ -80,7 +79,7 @@ TEST_F(SessionServerTest, PipelinedRequestsAreAnsweredInOrderOnEveryConnection) 
     std::vector<std::unique_ptr<GameClient>> clients;
     for (int c = 0; c < 4; ++c)
         clients.push_back(Identified());
-    std::vector<std::thread> senders;
+    std::vector<std::jthread> senders; // joined however the test ends
     for (int c = 0; c < 4; ++c)
         senders.emplace_back([&clients, c] {
             std::string batch;
@@ -97,6 +96,4 @@ TEST_F(SessionServerTest, PipelinedRequestsAreAnsweredInOrderOnEveryConnection) 
             ASSERT_EQ(reply->status, i % 2 ? 0 : 1);
         }
     }
-    for (auto& sender : senders)
-        sender.join();
 }

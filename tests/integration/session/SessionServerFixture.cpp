@@ -3,18 +3,32 @@
 #include <arpa/inet.h>
 #include <chrono>
 #include <filesystem>
+#include <sys/ioctl.h>
 #include <thread>
 
 using testing_support::GameClient;
 
 void TestSessionServer::Run() {
+    const uint64_t pass = ++passesBegun;
     CSessionServer::Run();
     auto& clients = Clients();
+    size_t unread = 0;
     for (int i = 0; i < clients.Count(); ++i) {
         const size_t held = clients[i]->BufferedCapacity() + static_cast<size_t>(clients[i]->QueuedBytes());
         if (held > mostHeld.load())
             mostHeld.store(held);
+        int waiting = 0;
+        if (clients[i]->IsConnected() && ioctl(clients[i]->Handle(), FIONREAD, &waiting) == 0)
+            unread += static_cast<size_t>(waiting);
     }
+    std::lock_guard<std::mutex> guard(passMutex_);
+    lastPass_ = pass;
+    unreadAfterLastPass_ = unread;
+}
+
+bool TestSessionServer::AllReadSince(uint64_t pass) {
+    std::lock_guard<std::mutex> guard(passMutex_);
+    return lastPass_ > pass && unreadAfterLastPass_ == 0;
 }
 
 void SessionServerTest::SetUp() {
@@ -60,6 +74,14 @@ std::unique_ptr<GameClient> SessionServerTest::Identified() {
 bool SessionServerTest::WaitPasses(int passes) {
     const int target = resolver.dispatches.load() + passes;
     return Eventually([&] { return resolver.dispatches.load() >= target; });
+}
+
+bool SessionServerTest::WaitReadBy(GameClient& client) {
+    // Acknowledged bytes are in the server's socket before the pass counted from here begins.
+    if (!client.WaitDelivered())
+        return false;
+    const uint64_t pass = server->passesBegun.load();
+    return Eventually([&] { return server->AllReadSince(pass); });
 }
 
 CSessionClient* SessionServerTest::ServerSideOf(GameClient& client, const std::string& path) {

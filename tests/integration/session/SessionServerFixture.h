@@ -15,11 +15,12 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 // Counts the connections the server deletes, and notes after every pass the most that any live
-// connection holds in receive buffers and unsent output.
+// connection holds in receive buffers and unsent output, and the bytes left unread in their sockets.
 class TestSessionServer : public CSessionServer {
 public:
     ~TestSessionServer() override { StopListening(); }
@@ -28,8 +29,17 @@ public:
         CSessionServer::DestroyClient(client);
     }
     void Run() override;
+    // True when a pass that began after pass number `pass` left no byte unread in any socket.
+    bool AllReadSince(uint64_t pass);
+
     std::atomic<int> destroyed{0};
     std::atomic<size_t> mostHeld{0};
+    std::atomic<uint64_t> passesBegun{0};
+
+private:
+    std::mutex passMutex_;
+    uint64_t lastPass_ = 0;
+    size_t unreadAfterLastPass_ = 0;
 };
 
 class SessionServerTest : public ::testing::Test {
@@ -44,6 +54,8 @@ protected:
     std::unique_ptr<testing_support::GameClient> Connected();
     // Waits until the server made `passes` more passes than when called.
     bool WaitPasses(int passes);
+    // Waits until the server has read every byte `client` sent so far.
+    bool WaitReadBy(testing_support::GameClient& client);
     // Polls the condition for up to ten seconds, waking the server at each try.
     template <typename Condition> bool Eventually(Condition condition) {
         return testing_support::PollUntil(condition, std::chrono::seconds(10), std::chrono::milliseconds(1),
