@@ -1,7 +1,5 @@
 #include "launcher/LauncherLinks.h"
 
-#include <filesystem>
-
 namespace launcher {
 
 std::vector<tagLinkControl> BuildLinkControls(const std::vector<package::LinkEntry>& links) {
@@ -49,12 +47,6 @@ std::vector<std::string> HtmlAreaPages(const package::LauncherSettings& settings
 
 std::string LauncherTitle(const package::LauncherSettings& settings) {
     return settings.title + " V" + settings.version;
-}
-
-std::string CloseCaption(const package::LauncherSettings& settings, const std::string& programPath) {
-    if (!settings.initname.empty())
-        return settings.initname;
-    return std::filesystem::path(programPath).stem().string();
 }
 
 } // namespace launcher

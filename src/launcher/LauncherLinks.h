@@ -45,8 +45,4 @@ std::vector<std::string> HtmlAreaPages(const package::LauncherSettings& settings
 // "title V version".
 std::string LauncherTitle(const package::LauncherSettings& settings);
 
-// The close question's caption: `initname`, else the program file's name without folder and
-// extension.
-std::string CloseCaption(const package::LauncherSettings& settings, const std::string& programPath);
-
 } // namespace launcher

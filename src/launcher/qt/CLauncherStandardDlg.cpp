@@ -1,12 +1,12 @@
 #include "launcher/qt/CLauncherStandardDlg.h"
 
 #include "game/GameWindowIds.h"
+#include "launcher/CloseQuestion.h"
 #include "launcher/GameStartAddress.h"
 #include "launcher/ILauncherHost.h"
 #include "launcher/LauncherKeys.h"
 #include "launcher/LauncherLinks.h"
 #include "launcher/qt/CWebBrowserEx.h"
-#include "platform/MessageBox.h"
 #include "service/support/Log.h"
 #include "skin/qt/CAlphaFaceDialog.h"
 #include "skin/qt/CSkinButton.h"
@@ -196,15 +196,10 @@ void CLauncherStandardDlg::OnCommand(int commandId) {
         if (CAlphaFaceDialog* owner = GetOwnerDialog())
             owner->showMinimized();
         break;
-    case launcher::kCloseCommand: {
-        const package::LauncherSettings& settings = m_host.Settings();
-        platform::MessageResult answer =
-            platform::ShowMessage(settings.closeMsg, launcher::CloseCaption(settings, m_host.ProgramPath()),
-                                  platform::MessageButtons::OkCancel, true);
-        if (answer == platform::MessageResult::Ok)
+    case launcher::kCloseCommand:
+        if (launcher::PlayerConfirmsClose(m_host.Settings(), m_host.ProgramPath()))
             accept();
         break;
-    }
     case game::kCommandTrayExit:
         reject();
         break;

@@ -101,10 +101,6 @@ TEST(LauncherLinks, TextsAroundTheWindow) {
     EXPECT_EQ(launcher::StartPageFor(settings, link), "http://host/login");
     settings.startPage = "http://other/page";
     EXPECT_EQ(launcher::StartPageFor(settings, link), "http://other/page");
-
-    EXPECT_EQ(launcher::CloseCaption(settings, "/opt/games/MyLauncher.bin"), "MyLauncher");
-    settings.initname = "示例";
-    EXPECT_EQ(launcher::CloseCaption(settings, "/opt/games/MyLauncher.bin"), "示例");
 }
 
 } // namespace
