@@ -9,6 +9,7 @@
 #include "skin/qt/CSkinButton.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
+#include "support/qt/ModalGuard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -108,24 +109,6 @@ protected:
     std::unique_ptr<TestGameDialog> dialog;
 };
 
-// Closes whatever popup is open when a test did not get to close it, so that its loop returns.
-class PopupGuard {
-public:
-    PopupGuard() {
-        m_timer.setSingleShot(true);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            fired = true;
-            if (QWidget* popup = QApplication::activePopupWidget())
-                popup->close();
-        });
-        m_timer.start(20000);
-    }
-    bool fired = false;
-
-private:
-    QTimer m_timer;
-};
-
 TEST_F(GameDialogWidgetTest, EnterAndEscapeNeverClose) {
     for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
         QTest::keyClick(dialog.get(), key);
@@ -180,7 +163,7 @@ TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
     std::vector<int> ids;
     std::vector<bool> checked;
     QString versionText;
-    PopupGuard guard;
+    testing_support::ModalGuard guard(20000);
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu)
@@ -195,7 +178,7 @@ TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
         QTest::keyClick(menu, Qt::Key_Return);
     });
     QTest::mouseClick(ButtonOfType(game::kButtonSettings), Qt::LeftButton);
-    EXPECT_FALSE(guard.fired);
+    EXPECT_FALSE(guard.Fired());
     EXPECT_EQ(ids, (std::vector<int>{2035, 2036, 2037, 2038, 2039}));
     EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true}));
     EXPECT_EQ(versionText, QString::fromUtf8("当前版本 V1.0"));

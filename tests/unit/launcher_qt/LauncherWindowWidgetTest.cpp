@@ -122,8 +122,8 @@ protected:
     }
     void TearDown() override {
         dialog.reset();
-        // Let deferred deletions (tray icon, pages) run before the next test.
-        QTest::qWait(50);
+        // Deferred deletions (tray icon, pages) run before the next test.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     FakeHost host;
@@ -253,7 +253,7 @@ TEST_F(LauncherWindowTest, EnterAndEscapeGoToTheFocusedControlFKeysAndModifiedKe
         QTest::keyClick(window, Qt::Key_Escape);
         QTest::keyClick(window, Qt::Key_Return);
     }
-    QTest::qWait(20);
+    QCoreApplication::processEvents(); // and anything they queued
     EXPECT_EQ(finished->count(), 0);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(companion->isVisible());

@@ -6,6 +6,7 @@
 #include "skin/qt/CKeyColorDialog.h"
 #include "skin/qt/CSkinButton.h"
 
+#include "support/qt/ModalGuard.h"
 #include "support/qt/Pictures.h"
 
 #include <QGuiApplication>
@@ -213,20 +214,29 @@ TEST(KeyColorDialog, KeyColourIsInvisibleAndClickThroughButNotItsNeighbour) {
 TEST(KeyColorDialog, EndingTheCompanionClosesTheOwnerAndTheRunReleasesIt) {
     int releases = 0;
     TestFace face(FaceImage(), releases);
-    QTimer::singleShot(0, &face, [&] {
-        ASSERT_TRUE(face.GetControlDialog());
-        face.GetControlDialog()->accept();
-    });
+    testing_support::ModalGuard guard;
+    // Without a companion the run is ended here, and the counts below fail.
+    const auto endCompanion = [&face](bool accept) {
+        QDialog* companion = face.GetControlDialog();
+        if (!companion)
+            face.done(-1);
+        else if (accept)
+            companion->accept();
+        else
+            companion->reject();
+    };
+    QTimer::singleShot(0, &face, [&] { endCompanion(true); });
     EXPECT_EQ(face.exec(), QDialog::Rejected);
     EXPECT_FALSE(face.isVisible());
     EXPECT_EQ(releases, 1);
     EXPECT_EQ(face.GetControlDialog(), nullptr);
 
     // A second run builds a new companion; Cancel ends it the same way.
-    QTimer::singleShot(0, &face, [&] { face.GetControlDialog()->reject(); });
-    face.exec();
+    QTimer::singleShot(0, &face, [&] { endCompanion(false); });
+    EXPECT_EQ(face.exec(), QDialog::Rejected);
     EXPECT_EQ(releases, 2);
     EXPECT_EQ(face.layeredInits, 2);
+    EXPECT_FALSE(guard.Fired());
 }
 
 TEST(KeyColorDialog, DestroyingAShownFaceReleasesItsCompanion) {
