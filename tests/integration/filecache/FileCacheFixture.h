@@ -55,13 +55,7 @@ protected:
     void StartAll(bool setFolders = true) {
         http.server.Get(R"(/res/(.*))", [this](const httplib::Request& req, httplib::Response& res) {
             ++contentRequests;
-            auto it = resources.find(req.matches[1]);
-            if (it == resources.end()) {
-                res.status = 404;
-                res.set_content("not here: " + std::string(req.matches[1]), "text/plain");
-                return;
-            }
-            res.set_content(it->second, "application/octet-stream");
+            Answer(req.matches[1], res);
         });
         http.Start();
         ASSERT_NE(CCurlHttpClient::Instance(), nullptr);
@@ -107,13 +101,7 @@ protected:
             ++transfers_[req.matches[1]];
             ++contentRequests;
             gateOpened_.wait_for(lock, std::chrono::seconds(20), [this] { return gateOpen_; });
-            auto it = resources.find(req.matches[1]);
-            if (it == resources.end()) {
-                res.status = 404;
-                res.set_content("missing " + std::string(req.matches[1]), "text/plain");
-                return;
-            }
-            res.set_content(it->second, "application/octet-stream");
+            Answer(req.matches[1], res);
         });
     }
     void ReleaseGate() {
@@ -156,6 +144,17 @@ protected:
     int port = 0;
 
 private:
+    // The resource, or 404 with "not here: <path>".
+    void Answer(const std::string& path, httplib::Response& res) {
+        auto it = resources.find(path);
+        if (it == resources.end()) {
+            res.status = 404;
+            res.set_content("not here: " + path, "text/plain");
+            return;
+        }
+        res.set_content(it->second, "application/octet-stream");
+    }
+
     std::mutex gateMutex_;
     std::condition_variable gateOpened_;
     bool gateOpen_ = false;

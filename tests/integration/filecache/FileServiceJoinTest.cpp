@@ -65,7 +65,7 @@ TEST_F(FileServiceJoinTest, ConcurrentRequestsFromSeveralConnectionsShareOneTran
                     EXPECT_TRUE(reply->body == content);
                 } else {
                     EXPECT_EQ(reply->status, 1);
-                    EXPECT_EQ(reply->size, ("missing " + c.name).size());
+                    EXPECT_EQ(reply->size, ("not here: " + c.name).size());
                     EXPECT_EQ(reply->failedAddress, http.Url("/res/" + c.name));
                 }
             }
