@@ -28,23 +28,30 @@ int TakePort(int port) {
 
 TEST(FileService, StartServiceSkipsPortsTakenByOtherSockets) {
     testing_support::LogRecorder log;
-    for (int base = 31000 + static_cast<int>(getpid() % 2000);; base += 7) {
-        int first = TakePort(base);
-        int second = TakePort(base + 1);
-        int third = TakePort(base + 2); // only checks that the next port is free
-        if (third >= 0)
-            close(third);
-        if (first < 0 || second < 0 || third < 0) {
-            close(first);
-            close(second);
-            continue;
-        }
-        EXPECT_EQ(CFileService::StartService(base), base + 2);
-        EXPECT_TRUE(log.Has(2, "bind port " + std::to_string(base + 2)));
+    // Two ports in a row held by this test; any other process may take the ones after them, so
+    // the service's port is the first it could bind after the held two.
+    int base = 31000 + static_cast<int>(getpid() % 2000);
+    int first = -1, second = -1;
+    for (int tries = 0; tries < 100; ++tries, base += 7) {
+        first = TakePort(base);
+        second = TakePort(base + 1);
+        if (first >= 0 && second >= 0)
+            break;
         close(first);
         close(second);
-        break;
+        first = second = -1;
     }
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    const int port = CFileService::StartService(base);
+    EXPECT_GE(port, base + 2);
+    EXPECT_LT(port, base + CFileService::kPortsTried);
+    EXPECT_TRUE(log.Has(2, "bind port " + std::to_string(port)));
+    const int taken = TakePort(port);
+    EXPECT_LT(taken, 0); // the service holds it
+    close(taken);
+    close(first);
+    close(second);
     CFileService::ShutdownService();
     EXPECT_FALSE(CFileService::StartServiceProcessing()); // no server after shutdown
 }
