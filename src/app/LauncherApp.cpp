@@ -1,5 +1,6 @@
 #include "app/LauncherApp.h"
 
+#include "app/CacheHousekeepingSetup.h"
 #include "app/LocalResourceDirectory.h"
 #include "app/StartPath.h"
 #include "app/SystemIntegration.h"
@@ -151,6 +152,9 @@ int LauncherApp::RunGameFlow() {
     int result = loadingWindow_->RunModal();
     if (!openGameAfterLoading_)
         return result;
+    // The loading is done and the game needs the disk least from here on.
+    if (auto rules = MakeHousekeepingRules(config_.Settings(), localResourceDirectory_))
+        housekeeper_.Start(std::move(*rules));
     if (!gameWindow_)
         gameWindow_ = windows_.CreateGameWindow(*this);
     result = gameWindow_->RunModal();
@@ -231,6 +235,7 @@ int LauncherApp::ExitInstance() {
         selfUpdate_.reset();
         launcherWindow_.reset();
     }
+    housekeeper_.Stop();
     CFileService::ShutdownService();
     CCurlHttpClient::Shutdown();
     if (runUpdateScriptAtExit_)

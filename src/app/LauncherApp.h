@@ -7,6 +7,7 @@
 #include "app/WindowFactory.h"
 #include "loading/ILoadingHost.h"
 #include "package/LauncherConfig.h"
+#include "service/CacheHousekeeping.h"
 #include "service/support/CCObject.h"
 
 #include <atomic>
@@ -104,6 +105,7 @@ private:
     bool autorun_ = false;
     std::atomic<bool> runUpdateScriptAtExit_{false};
     std::mutex routerMutex_;
+    CacheHousekeeper housekeeper_;
 };
 
 } // namespace app

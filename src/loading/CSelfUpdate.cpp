@@ -19,6 +19,11 @@ namespace loading {
 
 namespace {
 
+std::string LastComponent(const std::string& exeUrl) {
+    auto cut = exeUrl.find_last_of("/\\");
+    return cut == std::string::npos ? exeUrl : exeUrl.substr(cut + 1);
+}
+
 bool ReadWholeFile(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -28,6 +33,20 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
 }
 
 } // namespace
+
+std::string UpdateDownloadName(int32_t tick, const std::string& exeUrl) {
+    return std::to_string(tick) + LastComponent(exeUrl);
+}
+
+bool IsUpdateDownloadName(const std::string& name, const std::string& exeUrl) {
+    const std::string fileName = LastComponent(exeUrl);
+    if (name.size() <= fileName.size() ||
+        name.compare(name.size() - fileName.size(), fileName.size(), fileName) != 0)
+        return false;
+    const std::string tick = name.substr(0, name.size() - fileName.size());
+    const size_t digits = tick[0] == '-' ? 1 : 0;
+    return tick.size() > digits && tick.find_first_not_of("0123456789", digits) == std::string::npos;
+}
 
 CSelfUpdate::CSelfUpdate(std::string server, int port, std::string versionUrl, SelfUpdateSettings settings,
                          ISelfUpdateHost& host)
@@ -98,10 +117,8 @@ void CSelfUpdate::OnVersionFile(bool success, const uint8_t* body, size_t length
 void CSelfUpdate::OnExecutable(bool success, const uint8_t* body, size_t length) {
     if (!success || !body || length == 0)
         return;
-    auto cut = settings_.exeUrl.find_last_of("/\\");
-    std::string fileName = cut == std::string::npos ? settings_.exeUrl : settings_.exeUrl.substr(cut + 1);
-    int32_t tick = static_cast<int32_t>(norlib::NowMs());
-    std::string download = host_.GetLocalResourceDirectory() + std::to_string(tick) + fileName;
+    std::string download = host_.GetLocalResourceDirectory() +
+                           UpdateDownloadName(static_cast<int32_t>(norlib::NowMs()), settings_.exeUrl);
     if (!WriteWholeFile(download, body, length))
         return;
     pendingDownload_ = download;

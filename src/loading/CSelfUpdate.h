@@ -32,6 +32,12 @@ struct SelfUpdateSettings {
 // there is no server.
 std::string UpdateServerAddress(const std::string& server, int port, const std::string& path);
 
+// Name of a downloaded executable in the local resource directory: the tick count of its arrival
+// in decimal followed by the last component of exeUrl.
+std::string UpdateDownloadName(int32_t tick, const std::string& exeUrl);
+// Whether a name is one UpdateDownloadName gives.
+bool IsUpdateDownloadName(const std::string& name, const std::string& exeUrl);
+
 class CSelfUpdate {
 public:
     CSelfUpdate(std::string server, int port, std::string versionUrl, SelfUpdateSettings settings,

@@ -91,6 +91,7 @@ struct LauncherSettings {
     std::int32_t loginHeight = 600;
     bool BoPlaySwf = false;
     std::int32_t connectPort = 0;
+    std::int32_t cacheLimitMB = 0; // size bound of the local resource directory; 0 or less: none
     std::string logintexts;
     std::int32_t loginTextX = 0;
     std::int32_t loginTextY = 0;

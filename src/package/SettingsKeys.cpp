@@ -48,6 +48,7 @@ const SettingsKey<S> kGlobalKeys[] = {
     {"titlex", &S::titlex},
     {"titley", &S::titley},
     {"connectPort", &S::connectPort},
+    {"cacheLimitMB", &S::cacheLimitMB},
 };
 
 const SettingsKey<LinkEntry> kLinkKeys[] = {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -103,47 +104,72 @@ std::string RandomSuffix() {
     return suffix;
 }
 
-struct OldFileSweep {
-    const std::function<bool(std::string_view)>& matches;
-    std::chrono::system_clock::time_point before;
-    int maxDepth;
-    const std::atomic<bool>& stop;
-    dev_t device;
-    size_t removed = 0;
+std::chrono::system_clock::time_point ToTimePoint(const timespec& time) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
+}
 
-    // folder is a descriptor of its own, closed here.
-    void Sweep(int folder, int depth) {
+struct FolderWalk {
+    const WalkLimits& limits;
+    const std::function<bool(const WalkedEntry&)>& remove;
+    dev_t device;
+    std::string path;
+    WalkSummary summary;
+
+    bool Stopped() {
+        if (limits.stop.load(std::memory_order_relaxed))
+            summary.complete = false;
+        return !summary.complete;
+    }
+
+    // folder is a descriptor of its own, closed here. Returns how many entries it removed.
+    size_t Visit(int folder, int depth) {
         DIR* listing = fdopendir(folder);
         if (listing == nullptr) {
             close(folder);
-            return;
+            return 0;
         }
         const int at = dirfd(listing);
-        while (dirent* entry = readdir(listing)) {
-            if (stop.load(std::memory_order_relaxed))
+        const size_t removedBefore = summary.removed;
+        while (!Stopped()) {
+            const dirent* entry = readdir(listing);
+            if (entry == nullptr)
                 break;
             const std::string_view name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
+            if (summary.entries == limits.maxEntries) {
+                summary.complete = false;
+                break;
+            }
+            ++summary.entries;
             struct stat info {};
             if (fstatat(at, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || info.st_dev != device)
                 continue;
-            if (S_ISDIR(info.st_mode) && depth < maxDepth) {
+            const size_t length = path.size();
+            path.append(length == 0 ? "" : "/").append(name);
+            if (S_ISDIR(info.st_mode) && depth < limits.maxDepth) {
                 int below = openat(at, entry->d_name, kFolderFlags);
-                if (below >= 0)
-                    Sweep(below, depth + 1);
-            } else if (S_ISREG(info.st_mode) && matches(name) && Modified(info) < before &&
-                       unlinkat(at, entry->d_name, 0) == 0) {
-                ++removed;
+                if (below >= 0 && Visit(below, depth + 1) > 0 && limits.removeEmptiedFolders)
+                    unlinkat(at, entry->d_name, AT_REMOVEDIR); // refused while anything is left in it
+            } else if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+                WalkedEntry walked{path,
+                                   std::string_view(path).substr(path.size() - name.size()),
+                                   S_ISLNK(info.st_mode),
+                                   S_ISREG(info.st_mode) ? static_cast<unsigned long long>(info.st_size) : 0,
+                                   ToTimePoint(info.st_atim),
+                                   ToTimePoint(info.st_mtim)};
+                // unlinkat removes a symlink itself, never what it points to.
+                if (remove(walked) && unlinkat(at, entry->d_name, 0) == 0) {
+                    ++summary.removed;
+                    summary.removedBytes += walked.bytes;
+                }
             }
+            path.resize(length);
         }
         closedir(listing);
-    }
-
-    static std::chrono::system_clock::time_point Modified(const struct stat& info) {
-        return std::chrono::system_clock::time_point(
-            std::chrono::duration_cast<std::chrono::system_clock::duration>(
-                std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+        return summary.removed - removedBefore;
     }
 };
 
@@ -241,19 +267,29 @@ void ConfinedFolder::Remove(const std::string& name) const {
         unlinkat(folder_.Get(), name.c_str(), 0);
 }
 
-size_t ConfinedFolder::RemoveOldFiles(const std::function<bool(std::string_view)>& matches,
-                                      std::chrono::system_clock::time_point before, int maxDepth,
-                                      const std::atomic<bool>& stop) const {
+WalkSummary ConfinedFolder::Walk(const WalkLimits& limits,
+                                 const std::function<bool(const WalkedEntry&)>& remove) const {
     struct stat info {};
     if (!IsOpen() || fstat(folder_.Get(), &info) != 0)
-        return 0;
+        return WalkSummary{0, 0, 0, false};
     // A descriptor of its own: listing moves the position of the one it reads.
     int listed = openat(folder_.Get(), ".", kFolderFlags);
     if (listed < 0)
-        return 0;
-    OldFileSweep sweep{matches, before, maxDepth, stop, info.st_dev};
-    sweep.Sweep(listed, 0);
-    return sweep.removed;
+        return WalkSummary{0, 0, 0, false};
+    FolderWalk walk{limits, remove, info.st_dev, {}, {}};
+    walk.Visit(listed, 0);
+    return walk.summary;
+}
+
+size_t ConfinedFolder::RemoveOldFiles(const std::function<bool(std::string_view)>& matches,
+                                      std::chrono::system_clock::time_point before, int maxDepth,
+                                      const std::atomic<bool>& stop) const {
+    WalkLimits limits{maxDepth, SIZE_MAX, stop};
+    return Walk(limits,
+                [&](const WalkedEntry& entry) {
+                    return !entry.isLink && matches(entry.name) && entry.modified < before;
+                })
+        .removed;
 }
 
 bool ConfinedFolder::SyncFileSystem() const {

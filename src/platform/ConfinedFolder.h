@@ -32,6 +32,32 @@ private:
     int fd_ = -1;
 };
 
+// A regular file or a symlink met by ConfinedFolder::Walk.
+struct WalkedEntry {
+    std::string_view path; // relative to the walked folder, "/"-separated
+    std::string_view name; // its last component
+    bool isLink = false;   // a symlink, never followed; otherwise a regular file
+    unsigned long long bytes = 0;
+    std::chrono::system_clock::time_point accessed;
+    std::chrono::system_clock::time_point modified;
+};
+
+struct WalkLimits {
+    int maxDepth;
+    size_t maxEntries;
+    const std::atomic<bool>& stop;
+    // A folder that a removal emptied is removed too.
+    bool removeEmptiedFolders = false;
+};
+
+struct WalkSummary {
+    size_t entries = 0; // directory entries looked at
+    size_t removed = 0;
+    unsigned long long removedBytes = 0;
+    // False when the walk stopped early (stop set, or maxEntries reached).
+    bool complete = true;
+};
+
 class ConfinedFolder {
 public:
     // Opens the folder itself; its own path may pass through symlinks (whoever configured it chose
@@ -55,6 +81,12 @@ public:
     // not followed).
     bool Replace(const std::string& from, const std::string& to) const;
     void Remove(const std::string& name) const;
+    // Visits the regular files and symlinks of this folder and of the folders below it (symlinks
+    // are met, never followed; no other file system is entered), at most limits.maxDepth levels
+    // down and limits.maxEntries directory entries in all, and removes each one for which `remove`
+    // returns true: always relative to a descriptor of its own folder, so nothing outside this
+    // folder can be reached whatever is renamed meanwhile. Stops early once limits.stop is set.
+    WalkSummary Walk(const WalkLimits& limits, const std::function<bool(const WalkedEntry&)>& remove) const;
     // Removes the regular files of this folder and of the folders below it (at most maxDepth levels
     // down, on the same file system, no symlink followed) whose name `matches` and which were last
     // modified before `before`. Stops early once `stop` is set. Returns how many it removed.

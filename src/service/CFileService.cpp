@@ -147,6 +147,10 @@ bool CFileService::RecordRequests(const std::string& path) {
     return true;
 }
 
+bool CFileService::WasRequested(const std::string& path) {
+    return Resolver().Recorder().WasRecorded(path);
+}
+
 CSessionServer* CFileService::Server() {
     return server;
 }

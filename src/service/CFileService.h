@@ -35,6 +35,8 @@ public:
     // Appends the name of each resource to the file the first time a connection asks for it.
     // StartService does so for the file named by LAUNCHER_RECORD. False when it cannot be opened.
     static bool RecordRequests(const std::string& path);
+    // Whether a connection asked for the resource since the process started.
+    static bool WasRequested(const std::string& path);
     // Stops listening and deletes the server with its connections; drops the dictionary.
     static void ShutdownService();
 

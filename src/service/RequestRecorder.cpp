@@ -15,10 +15,11 @@ bool RequestRecorder::Open(const std::string& path) {
 
 void RequestRecorder::Record(const std::string& name) {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (!out_.is_open() || seen_.count(name) != 0)
+    if (seen_.count(name) != 0)
         return;
     if (name.find_first_of("\r\n") != std::string::npos) {
-        norlib::Log(norlib::LogLevelError, "not recorded: a resource name with a line break");
+        if (out_.is_open())
+            norlib::Log(norlib::LogLevelError, "not recorded: a resource name with a line break");
         return;
     }
     if (seen_.size() >= kMaxNames) {
@@ -29,5 +30,11 @@ void RequestRecorder::Record(const std::string& name) {
     }
     seen_.insert(name);
     // Each line reaches the file at once, so a list survives a kill of the process.
-    out_ << name << '\n' << std::flush;
+    if (out_.is_open())
+        out_ << name << '\n' << std::flush;
+}
+
+bool RequestRecorder::WasRecorded(const std::string& name) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return seen_.count(name) != 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The list of resources a game asks for, in the order it first asks: each name once, one a line,
 // appended to a file as it comes, so that a publisher can play the game's opening and keep the
-// list for prefetching.
+// list for prefetching. The names are remembered whether or not a file is open, so that cache
+// housekeeping leaves alone what the running session uses.
 
 #include <fstream>
 #include <mutex>
@@ -16,9 +17,11 @@ public:
     // Appends to the file from now on, after the names it already lists (which are not written
     // again). False when it cannot be opened.
     bool Open(const std::string& path);
-    // Appends the name unless it was recorded before; a name with a line break cannot be a line of
-    // the list and is refused.
+    // Remembers the name and, once a file is open, appends it unless it was recorded before; a name
+    // with a line break cannot be a line of the list and is refused.
     void Record(const std::string& name);
+    // Whether the name was recorded (or listed in the file opened).
+    bool WasRecorded(const std::string& name);
 
 private:
     std::mutex mutex_;

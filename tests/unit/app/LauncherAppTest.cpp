@@ -6,15 +6,18 @@
 #include "platform/Process.h"
 #include "service/CCurlHttpResponse.h"
 #include "support/HttpServerThread.h"
+#include "support/LogRecorder.h"
 #include "support/PollUntil.h"
 #include "support/RecordingMessageBox.h"
 #include "support/ScopedProcessStarter.h"
 #include "support/TempDir.h"
 #include "unit/package/PackageFixtures.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace {
@@ -29,11 +32,14 @@ struct Recorder {
     std::vector<int> loadingKinds;
     bool openGameFromLoading = false;
     std::function<void()> onFirstWindow;
+    std::function<void(const std::string&)> whileRunning; // with the window's name
 
     void Ran(const std::string& name) {
         if (shown.empty() && onFirstWindow)
             onFirstWindow();
         shown.push_back(name);
+        if (whileRunning)
+            whileRunning(name);
     }
 };
 
@@ -123,6 +129,38 @@ TEST_F(LauncherAppTest, DirectStartRunsTheGameFlowWithoutALauncherWindow) {
     EXPECT_EQ(app.GetLocalResourceDirectory(), exeFolder.string() + "/res/ours/");
     EXPECT_TRUE(fs::is_directory(exeFolder / "res/ours"));
     app.ExitInstance();
+}
+
+TEST_F(LauncherAppTest, CacheHousekeepingRunsWhileTheGameRuns) {
+    Package("firstUrl=1\ncacheLimitMB=0");
+    const fs::path cache = exeFolder / "res/ours";
+    fs::create_directories(cache);
+    // The dictionary lists kept.swf (a 1-byte length, the name, a 4-byte check value).
+    std::ofstream(cache / "hashdict.txt", std::ios::binary) << std::string("\x08kept.swf\0\0\0\0", 13);
+    // Neither read nor written for 60 days.
+    const timespec longAgo[2] = {{time(nullptr) - 60 * 86400, 0}, {time(nullptr) - 60 * 86400, 0}};
+    for (const char* name : {"kept.swf", "gone.swf", "GameLoader.dat"}) {
+        std::ofstream(cache / name) << name;
+        ASSERT_EQ(utimensat(AT_FDCWD, (cache / name).c_str(), longAgo, 0), 0);
+    }
+    testing_support::LogRecorder log;
+    bool goneWhileRunning = false;
+    windows.recorder.openGameFromLoading = true;
+    windows.recorder.whileRunning = [&](const std::string& window) {
+        if (window == "game")
+            goneWhileRunning = testing_support::PollUntil([&] { return !fs::exists(cache / "gone.swf"); });
+    };
+    app::LauncherApp app(windows);
+    Start(app, {"http://127.0.0.1:1/start"});
+    app.ExitInstance();
+
+    EXPECT_TRUE(goneWhileRunning);
+    EXPECT_TRUE(fs::exists(cache / "kept.swf"));
+    EXPECT_TRUE(fs::exists(cache / "GameLoader.dat"));
+    // The dictionary, kept.swf and GameLoader.dat stay.
+    EXPECT_EQ(
+        log.Count("housekeeping removed 1 files, 8 bytes; " + std::to_string(13 + 8 + 14) + " bytes kept"),
+        1);
 }
 
 TEST_F(LauncherAppTest, LoadingWindowClosedByTheUserOpensNoGame) {

@@ -66,6 +66,7 @@ TEST(SettingsReaderTest, AbsentKeysTakeTheirDefaults) {
     EXPECT_EQ(s.tipMessages, (std::array<std::string, 5>{}));
     EXPECT_TRUE(s.links.empty());
     EXPECT_FALSE(s.BoPlaySwf);
+    EXPECT_EQ(s.cacheLimitMB, 0);
 }
 
 TEST(SettingsReaderTest, DialectEdgeCases) {
@@ -95,6 +96,8 @@ TEST(SettingsReaderTest, DialectEdgeCases) {
              EXPECT_EQ(s.version, "2.1");
          }},
         {"empty port is 0", "[global]\nport=\n", [](const LauncherSettings& s) { EXPECT_EQ(s.port, 0); }},
+        {"cache bound in megabytes", "[global]\ncacheLimitMB=512 ;MB\n",
+         [](const LauncherSettings& s) { EXPECT_EQ(s.cacheLimitMB, 512); }},
         {"empty text stays empty", "[global]\nspid=\n",
          [](const LauncherSettings& s) { EXPECT_EQ(s.spid, ""); }},
         {"CR LF lines, comments, lines without =", "; c\r\n# c\r\n[global]\r\nnoequals\r\n=x\r\ntitle=t\r\n",

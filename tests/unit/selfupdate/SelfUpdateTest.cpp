@@ -134,6 +134,8 @@ TEST_F(SignedUpdate, GoodSignatureWritesTheScriptAndQuits) {
     ASSERT_FALSE(download.empty());
     EXPECT_EQ(fs::path(download).parent_path(), dir.path());
     EXPECT_TRUE(fs::path(download).filename().string().ends_with("Launcher"));
+    // Cache housekeeping knows it for the launcher's own.
+    EXPECT_TRUE(loading::IsUpdateDownloadName(fs::path(download).filename().string(), "/files/Launcher"));
     EXPECT_TRUE(fs::exists(download));
     std::ifstream script(dir.path() / loading::kUpdateScriptName);
     std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
