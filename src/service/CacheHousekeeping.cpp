@@ -53,7 +53,7 @@ CacheHousekeepingResult CleanCacheFolder(const CacheHousekeepingRules& rules, Cl
         if (!dictionary.Find(std::string(entry.path)) && LastUsed(entry) < now - kUnlistedGracePeriod)
             return true;
         totalBytes += entry.bytes;
-        if (!entry.isLink && entry.modified < rules.sessionStart)
+        if (rules.limitBytes != 0 && !entry.isLink && entry.modified < rules.sessionStart)
             candidates.emplace(entry.path, Candidate{LastUsed(entry), entry.modified, entry.bytes});
         return false;
     });

@@ -106,8 +106,11 @@ TEST_F(FileServiceCacheTest, CacheHitsFollowTheDictionary) {
         EXPECT_EQ(reply->status, 0) << c.path;
         EXPECT_EQ(reply->body, c.body) << c.path;
         EXPECT_EQ(contentRequests.load(), c.fetches) << c.path;
+        // Hits and fetches alike are known as the session's, which housekeeping leaves alone.
+        EXPECT_TRUE(CFileService::WasRequested(c.path)) << c.path;
         echo += 10;
     }
+    EXPECT_FALSE(CFileService::WasRequested("ui/never.swf"));
 }
 
 TEST_F(FileServiceCacheTest, UnreadableCacheFileIsFetchedAgain) {
