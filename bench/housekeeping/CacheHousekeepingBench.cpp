@@ -1,7 +1,10 @@
 // One housekeeping pass over a cache of 100 listed resources and 1,000 unlisted ones unused for a
 // month, in 20 folders: wall and CPU time of the pass, beside the peer that only removes the same
-// 1,000 files and decides nothing (std::filesystem::remove_all of their folders).
+// 1,000 files and decides nothing (std::filesystem::remove_all of their folders). And what every
+// request pays so that the pass knows the session's resources: remembering its name, beside the
+// bare lock that recording took before.
 #include "service/CacheHousekeeping.h"
+#include "service/RequestRecorder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -85,8 +89,30 @@ void BM_RemoveAllPeer(benchmark::State& state) {
     }
 }
 
+// Requests for 10,000 resources, each asked for many times, as a game asks.
+void BM_RememberRequest(benchmark::State& state) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 10000; ++i)
+        names.push_back("scene" + std::to_string(i % 40) + "/picture" + std::to_string(i) + ".png");
+    RequestRecorder recorder;
+    size_t i = 0;
+    for (auto _ : state)
+        recorder.Record(names[i++ % names.size()]);
+    state.counters["known"] = recorder.WasRecorded(names.back()) ? 1 : 0;
+}
+
+void BM_LockPeer(benchmark::State& state) {
+    std::mutex mutex;
+    for (auto _ : state) {
+        std::lock_guard<std::mutex> guard(mutex);
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_RememberRequest);
+BENCHMARK(BM_LockPeer);
 BENCHMARK(BM_HousekeepingPass)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RemoveAllPeer)->Iterations(30)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HousekeepingPass)->Iterations(30)->Unit(benchmark::kMillisecond);
