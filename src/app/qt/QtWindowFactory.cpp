@@ -2,9 +2,9 @@
 
 #include "app/LauncherApp.h"
 #include "app/LauncherWindowHost.h"
-#include "game/qt/CGameDialog.h"
 #include "app/qt/QtLoadingWindow.h"
 #include "app/qt/WindowShownLog.h"
+#include "game/qt/CGameDialog.h"
 #include "launcher/qt/CFlashDialog.h"
 #include "launcher/qt/CLauncherTranslucentDlg.h"
 #include "service/support/Log.h"
@@ -15,11 +15,11 @@ namespace app {
 
 namespace {
 
-std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app) {
+std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app, platform::PreparedFlashPlayer& player) {
     // The window is built when it runs: the loading has set the game parameters and the port by then.
     class GameWindow : public IModalWindow {
     public:
-        explicit GameWindow(LauncherApp& app) : app_(app) {}
+        GameWindow(LauncherApp& app, platform::PreparedFlashPlayer& player) : app_(app), player_(player) {}
         int RunModal() override {
             tagGameDialogSetup setup;
             setup.localResourceDirectory = app_.GetLocalResourceDirectory();
@@ -29,6 +29,7 @@ std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app) {
             setup.executablePath = app_.GetExecutablePath();
             std::error_code ignored;
             setup.currentFolder = std::filesystem::current_path(ignored).string();
+            setup.preparedPlayer = &player_;
             CGameDialog dialog(app_.Config(), setup, nullptr);
             LogWhenShown(dialog, "game");
             return dialog.RunModal();
@@ -36,9 +37,31 @@ std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app) {
 
     private:
         LauncherApp& app_;
+        platform::PreparedFlashPlayer& player_;
     };
-    return std::make_unique<GameWindow>(app);
+    return std::make_unique<GameWindow>(app, player);
 }
+
+// The game's player is prepared while the loading window runs: the loading mostly waits on the
+// network, and the game window that follows then shows the game at once.
+class PreparingLoadingWindow : public ILoadingWindow {
+public:
+    PreparingLoadingWindow(LauncherApp& app, platform::PreparedFlashPlayer& player)
+        : window_(app), player_(player) {}
+    int RunModal() override {
+        player_.Prepare();
+        return window_.RunModal();
+    }
+    void SetGameAddress(const std::string& address) override { window_.SetGameAddress(address); }
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
+                    const std::string& address) override {
+        window_.OnDownload(kind, success, body, length, address);
+    }
+
+private:
+    QtLoadingWindow window_;
+    platform::PreparedFlashPlayer& player_;
+};
 
 std::unique_ptr<IModalWindow> CreateLauncherDialog(LauncherApp& app, const std::vector<uint8_t>& picture) {
     // A new pair of windows for every run; the face is decoded once.
@@ -78,12 +101,12 @@ std::unique_ptr<IModalWindow> CreateFlashDialog(LauncherApp& app) {
 } // namespace
 
 std::unique_ptr<ILoadingWindow> QtWindowFactory::CreateLoadingWindow(LauncherApp& app) {
-    return std::make_unique<QtLoadingWindow>(app);
+    return std::make_unique<PreparingLoadingWindow>(app, gamePlayer_);
 }
 
 std::unique_ptr<IModalWindow> QtWindowFactory::CreateGameWindow(LauncherApp& app) {
     norlib::Log(norlib::LogLevelInfo, "game window requested");
-    return CreateGameDialog(app);
+    return CreateGameDialog(app, gamePlayer_);
 }
 
 std::unique_ptr<IModalWindow> QtWindowFactory::CreateLauncherWindow(LauncherApp& app,

@@ -2,6 +2,7 @@
 // The real windows of the launcher executable.
 
 #include "app/WindowFactory.h"
+#include "platform/qt/PreparedFlashPlayer.h"
 
 namespace app {
 
@@ -12,6 +13,10 @@ public:
     std::unique_ptr<IModalWindow> CreateLauncherWindow(LauncherApp& app,
                                                        const std::vector<uint8_t>& picture) override;
     std::unique_ptr<IModalWindow> CreateFlashLauncherWindow(LauncherApp& app) override;
+
+private:
+    // Prepared while the loading window runs; the game window that follows adopts it.
+    platform::PreparedFlashPlayer gamePlayer_;
 };
 
 } // namespace app

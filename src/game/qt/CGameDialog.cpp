@@ -8,6 +8,7 @@
 #include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/GlobalHotKey.h"
+#include "platform/qt/PreparedFlashPlayer.h"
 #include "platform/qt/ScreenArea.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "platform/qt/WebHttpCache.h"
@@ -166,13 +167,19 @@ bool CGameDialog::OnInitDialog() {
 }
 
 bool CGameDialog::OnCreateFlashControl(const QRect& area) {
-    auto* control = new platform::CShockwaveFlash();
-    if (!control->Create("", true, area, this, game::kFlashControlId)) {
-        delete control;
-        return false;
+    // A control prepared while the loading window ran needs only the movie.
+    std::unique_ptr<platform::CShockwaveFlash> control =
+        m_setup.preparedPlayer ? m_setup.preparedPlayer->Take() : nullptr;
+    if (control) {
+        control->Adopt(this, area, game::kFlashControlId);
+    } else {
+        control = std::make_unique<platform::CShockwaveFlash>();
+        if (!control->Create("", true, area, this, game::kFlashControlId))
+            return false;
     }
     control->SetSocketTarget(static_cast<uint16_t>(m_setup.boundPort));
-    AttachFlashControl(control, control);
+    platform::CShockwaveFlash* child = control.release(); // owned by this window from here
+    AttachFlashControl(child, child);
     return true;
 }
 

@@ -30,7 +30,8 @@ class LauncherConfig;
 }
 namespace platform {
 class CGlobalHotKey;
-}
+class PreparedFlashPlayer;
+} // namespace platform
 
 // What the game window takes from the run of the launcher.
 struct tagGameDialogSetup {
@@ -41,6 +42,7 @@ struct tagGameDialogSetup {
     std::string executablePath;         // the running launcher (restarted on closing)
     std::string currentFolder;          // where config.ini is looked for
     game::MillisecondClock clock;       // the function-key gate's clock; none: the system's
+    platform::PreparedFlashPlayer* preparedPlayer = nullptr; // a control made ahead; none: a new one
 };
 
 class CGameDialog : public QDialog, public game::IGameWindowView, public platform::IShockwaveFlashEvents {

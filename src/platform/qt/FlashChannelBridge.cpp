@@ -42,4 +42,9 @@ void FlashChannelBridge::shapeChanged(const QJsonArray& rects) {
         onShapeChanged(rects);
 }
 
+void FlashChannelBridge::warmed(bool ok) {
+    if (onWarmed)
+        onWarmed(ok);
+}
+
 } // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // The object the player page reaches through QWebChannel (as "flash"): the page reports that it
-// is ready, passes on the movie's ExternalInterface calls, fscommands and traces, and tells
-// what became of the player and of the calls it could not deliver.
+// is ready (and when asked, that the player is prepared), passes on the movie's ExternalInterface calls,
+// fscommands and traces, and tells what became of the player and of the calls it could not deliver.
 
 #include <QJsonArray>
 #include <QObject>
@@ -24,6 +24,7 @@ public:
     std::function<void(const QString& reason)> onPlayerError;
     std::function<void(const QString& name, const QString& reason)> onCallDropped;
     std::function<void(const QJsonArray& rects)> onShapeChanged;
+    std::function<void(bool ok)> onWarmed;
 
 public slots:
     void pageReady();
@@ -35,6 +36,8 @@ public slots:
     void callDropped(const QString& name, const QString& reason);
     // With the colour key on: where the player still draws, as [x, y, w, h, ...].
     void shapeChanged(const QJsonArray& rects);
+    // The player was prepared ahead of a movie (ok), or preparing it failed.
+    void warmed(bool ok);
 };
 
 } // namespace platform

@@ -88,6 +88,10 @@ CShockwaveFlash::CShockwaveFlash()
             },
             Qt::QueuedConnection);
     };
+    bridge_->onWarmed = [this](bool ok) {
+        preparedAhead_ = ok && !movieLoaded_;
+        prepareFailed_ = !ok && !movieLoaded_;
+    };
     bridge_->onPlayerState = [this](bool playing) { playerPlaying_ = playing; };
     bridge_->onCallDropped = LogDroppedCall;
     bridge_->onShapeChanged = [this](const QJsonArray& rects) {
@@ -166,10 +170,25 @@ bool CShockwaveFlash::Create(const std::string& windowName, bool visible, const 
     return true;
 }
 
+void CShockwaveFlash::Adopt(QWidget* parent, const QRect& rect, int controlId) {
+    setParent(parent);
+    setGeometry(rect);
+    controlId_ = controlId;
+    show();
+}
+
+void CShockwaveFlash::PrepareAhead() {
+    prepareAhead_ = true;
+    if (pageReady_ && !movieLoaded_)
+        RunScriptLater(QStringLiteral("flashHost.warm()"));
+}
+
 void CShockwaveFlash::OnPageReady() {
     pageReady_ = true;
     if (movieLoaded_)
         StartMovie();
+    else if (prepareAhead_)
+        RunScriptLater(QStringLiteral("flashHost.warm()"));
     for (const auto& [script, name] : std::exchange(pendingCalls_, {}))
         RunScriptLater(script);
 }
@@ -304,6 +323,7 @@ bool CShockwaveFlash::Load(IFlashStream& stream) {
         return false;
     scheme_->SetMovie(QByteArray(reinterpret_cast<const char*>(movie.data()), qsizetype(movie.size())));
     movieLoaded_ = true;
+    preparedAhead_ = false;
     movieFailed_ = false;
     playerPlaying_.reset();
     playing_ = true; // a loaded movie plays unless stopped, as with the player's defaults

@@ -59,6 +59,18 @@ public:
     // movie draws, and again when it cannot play).
     void SetWhiteKey(std::function<void(const QRegion&)> onShape);
 
+    // Asks the page to prepare the player (its compiled code, font and one built player) as soon
+    // as it is ready, unless a movie comes first; for a control made hidden ahead of its window.
+    void PrepareAhead();
+    // True once the prepared player is ready; false while preparing, when it failed, or if a
+    // movie was loaded first.
+    bool IsPreparedAhead() const { return preparedAhead_; }
+    // True when preparing the player failed (a movie would most likely fail the same way).
+    bool PrepareFailed() const { return prepareFailed_; }
+    // Moves a control made without a window into `parent` at `rect`, shown, under a new id. Only
+    // before a movie was loaded: the events and the socket target are set by the new owner.
+    void Adopt(QWidget* parent, const QRect& rect, int controlId);
+
     // True once the player page has loaded and reached the control (movies start from then on).
     bool IsPlayerReady() const { return pageReady_; }
     // The relay's address, token included (for diagnostics and tests).
@@ -89,6 +101,9 @@ private:
     // Calls nothing waits for, made before the page was ready: (script, callback name).
     std::vector<std::pair<QString, QString>> pendingCalls_;
     bool pageReady_ = false;
+    bool prepareAhead_ = false;
+    bool preparedAhead_ = false;
+    bool prepareFailed_ = false;
     bool movieLoaded_ = false;
     bool movieFailed_ = false;
     bool playing_ = false;

@@ -10,6 +10,8 @@
 #include "package/LauncherConfig.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
+#include "platform/qt/PreparedFlashPlayer.h"
+#include "platform/qt/ShockwaveFlash.h"
 #include "support/RecordingMessageBox.h"
 #include "support/TempDir.h"
 #include "unit/gamewindow_qt/DemoGamePackage.h"
@@ -125,6 +127,30 @@ TEST_F(GameWindowEndToEnd, DemoGamePlaysAndEndsTheWindowItself) {
     // The game's own ending starts no new launcher and asks nothing.
     EXPECT_TRUE(started.empty());
     EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(GameWindowEndToEnd, WindowAdoptsThePlayerPreparedAheadAndTheGamePlaysInIt) {
+    WriteGameFrame();
+    setup.gameParameters = "demoAuto=1";
+    platform::PreparedFlashPlayer prepared;
+    prepared.Prepare();
+    const platform::CShockwaveFlash* held = prepared.Held();
+    ASSERT_NE(held, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return held->IsPreparedAhead(); }, kStartMs));
+    setup.preparedPlayer = &prepared;
+    CGameDialog dialog(config, setup);
+    QTimer::singleShot(kGuardMs, &dialog, [&] {
+        timedOut = true;
+        dialog.EndModal();
+    });
+    // The demo, given its parameters, plays to its own end of the window.
+    EXPECT_EQ(dialog.RunModal(), 1);
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(dialog.FlashControl(), held);
+    EXPECT_EQ(held->parentWidget(), &dialog);
+    EXPECT_EQ(prepared.Held(), nullptr);
+    EXPECT_TRUE(dialog.Logic().Bridge().GameReady());
+    EXPECT_EQ(dialog.Logic().DrawnTitle(), config.Settings().title + "-Demo");
 }
 
 TEST_F(GameWindowEndToEnd, ClosingBeforeTheGameIsReadyAsksAndRestartsTheLauncher) {

@@ -216,10 +216,47 @@
         return result;
     };
 
+    // An empty ActionScript 3 movie of one frame: loading it makes the page fetch and compile the
+    // player's WebAssembly, read the font and build a player once, so a real movie starts without
+    // that wait. Header, FileAttributes (AS3), ShowFrame, End.
+    const warmMovie = new Uint8Array([
+        0x46, 0x57, 0x53, 0x0a, 0x17, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x01, 0x00,
+        0x44, 0x11, 0x08, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00,
+    ]);
+    let warming = null;
+
+    function endWarming() {
+        if (warming)
+            warming.remove();
+        warming = null;
+    }
+
     window.flashHost = {
+        // Prepares the player while no movie is wanted yet; the host hears `warmed` once it is.
+        warm() {
+            if (warming || player)
+                return false;
+            const created = window.RufflePlayer.newest().createPlayer();
+            warming = created;
+            created.style.position = "absolute";
+            created.style.visibility = "hidden";
+            document.body.appendChild(created);
+            const done = (ok) => {
+                if (warming === created)
+                    endWarming();
+                bridge.warmed(ok);
+            };
+            created.ruffle().load(Object.assign({}, fixedConfig, { data: warmMovie, autoplay: "off" }))
+                .then(() => done(true), (error) => {
+                    console.error(error);
+                    done(false);
+                });
+            return true;
+        },
         // host: {relay}, {traces, answers} of the preview, and colorKey: pure white of the movie
         // is transparent, and the page reports the shape of what is left.
         load(config, host) {
+            endWarming();
             colorKey = !!host.colorKey;
             document.body.classList.toggle("color-key", colorKey);
             removePlayer();

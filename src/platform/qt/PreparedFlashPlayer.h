@@ -1,0 +1,31 @@
+#pragma once
+// A Flash control made hidden ahead of the window that will show it, so that the player's page,
+// compiled code, font and socket relay are ready by the time a movie is wanted: the game window
+// adopts it and only hands over the movie.
+
+#include <QRect>
+
+#include <memory>
+
+namespace platform {
+
+class CShockwaveFlash;
+
+class PreparedFlashPlayer {
+public:
+    PreparedFlashPlayer();
+    ~PreparedFlashPlayer();
+
+    // Starts preparing a control unless one is held already. Main thread, application running.
+    void Prepare();
+    // The prepared control for its new window, or null when none is held or its preparation
+    // failed (the caller then makes its own). The next Prepare() starts a new one.
+    std::unique_ptr<CShockwaveFlash> Take();
+    // The control being prepared, if any (for progress and tests).
+    const CShockwaveFlash* Held() const { return held_.get(); }
+
+private:
+    std::unique_ptr<CShockwaveFlash> held_;
+};
+
+} // namespace platform
