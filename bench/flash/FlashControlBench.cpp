@@ -1,6 +1,7 @@
 // Time from the control's creation to the demo movie's first JsCallClient, split into the
 // player page load (WebEngine, page, Ruffle's script) and the rest (wasm compile, movie load,
-// first frame); and the proportional memory (PSS) of the whole process tree while the demo runs.
+// first frame); and the proportional memory (PSS) of the whole process tree while the demo runs
+// and after its window closed, with the web engine's flags as before and as the launcher sets them.
 // The first control of a process also pays the WebEngine start-up, so it is reported apart.
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/ShockwaveFlash.h"
@@ -12,7 +13,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QWidget>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <vector>
 
 using namespace flash_test;
 
@@ -81,28 +89,78 @@ void BM_NextControlToFirstJsCallClient(benchmark::State& state) {
 }
 BENCHMARK(BM_NextControlToFirstJsCallClient)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ProcessTreeMemoryWhileDemoRuns(benchmark::State& state) {
-    for (auto _ : state) {
-        RecordedEvents events;
-        platform::CShockwaveFlash control;
-        StartControl(control, events, Service().Port());
-        std::string reply;
-        control.CallFunction(
-            "<invoke name=\"_InitGameParams\"><arguments><string>connectPort=" +
-                std::to_string(Service().Port()) +
-                "&demoFiles=texts/welcome.txt,pictures/hero.png</string></arguments></invoke>",
-            &reply);
-        WaitUntil([&] { return !events.fsCommands.empty(); }, 20000);
-        WaitUntil([] { return false; }, 2000); // let it settle, as a running game would
-        state.counters["tree_pss_MiB"] = flash_bench::ProcessTreePssMiB();
-    }
+// Runs in a child process started by BM_ProcessTreeMemory, with the engine's flags set as that
+// variant asks: the demo plays in a control of a window until it has loaded its resources, then
+// the window closes. Prints the tree's PSS at both points and by kind of process while it plays.
+int MemoryProbe() {
+    auto* window = new QWidget;
+    window->resize(800, 500);
+    window->show();
+    RecordedEvents events;
+    auto* control = new platform::CShockwaveFlash;
+    control->Create("", true, QRect(0, 0, 800, 500), window, 170);
+    StartControl(*control, events, Service().Port());
+    std::string reply;
+    control->CallFunction("<invoke name=\"_InitGameParams\"><arguments><string>connectPort=" +
+                              std::to_string(Service().Port()) +
+                              "&demoFiles=texts/welcome.txt,pictures/hero.png</string></arguments></invoke>",
+                          &reply);
+    WaitUntil([&] { return !events.fsCommands.empty(); }, 60000);
+    WaitUntil([] { return false; }, 2000); // let it settle, as a running game would
+    std::printf("playing %.1f", flash_bench::ProcessTreePssMiB());
+    for (const auto& [kind, mib] : flash_bench::ProcessTreePssByKindMiB())
+        std::printf(" %s %.1f", kind.c_str(), mib);
+    control->SetEvents(nullptr);
+    delete window; // the game window closes; the launcher goes on
+    WaitUntil([] { return false; }, 2000);
+    std::printf(" closed %.1f\n", flash_bench::ProcessTreePssMiB());
+    return events.fsCommands.empty() ? 1 : 0;
 }
-BENCHMARK(BM_ProcessTreeMemoryWhileDemoRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The engine's flags of each variant: "before" is the engine as it was (the launcher's own flags
+// taken out again), "now" the launcher's.
+struct MemoryVariant {
+    const char* name;
+    bool launcherFlags;
+};
+
+void BM_ProcessTreeMemory(benchmark::State& state) {
+    const std::vector<MemoryVariant> variants{{"before", false}, {"now", true}};
+    std::map<std::string, std::vector<double>> figures;
+    for (auto _ : state) {
+        for (const MemoryVariant& variant : variants) {
+            QProcess probe;
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("FLASH_BENCH_MEMORY_PROBE", variant.launcherFlags ? "now" : "before");
+            probe.setProcessEnvironment(environment);
+            probe.start(QCoreApplication::applicationFilePath(), {});
+            if (!probe.waitForFinished(180000))
+                probe.kill();
+            const QStringList words =
+                QString::fromUtf8(probe.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
+            for (qsizetype i = 0; i + 1 < words.size(); i += 2)
+                figures[std::string(variant.name) + "_" + words[i].toStdString() + "_MiB"].push_back(
+                    words[i + 1].toDouble());
+        }
+    }
+    for (const auto& [name, values] : figures)
+        state.counters[name] = *std::min_element(values.begin(), values.end());
+    state.counters["target_playing_MiB"] = 280;
+}
+BENCHMARK(BM_ProcessTreeMemory)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const QByteArray probe = qgetenv("FLASH_BENCH_MEMORY_PROBE");
+    const QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     platform::PrepareFlashPlayerHost();
+    if (!probe.isEmpty()) {
+        if (probe == "before")
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
+        QApplication app(argc, argv);
+        return MemoryProbe();
+    }
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -7,6 +7,7 @@
 #include <QDir>
 
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -59,6 +60,42 @@ inline double ProcessTreePssMiB() {
         }
     }
     return kib / 1024;
+}
+
+// PSS of the tree by kind of process, in MiB: "browser" (this process), the engine's helpers by
+// their --type ("zygote", "utility", ...), and "renderer" for a zygote's children, which keep the
+// zygote's command line.
+inline std::map<std::string, double> ProcessTreePssByKindMiB() {
+    std::map<std::string, double> kinds;
+    const std::set<int> tree = ProcessTree();
+    const auto kindOf = [](int pid) {
+        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+        std::string argument;
+        while (std::getline(file, argument, '\0')) {
+            if (argument.rfind("--type=", 0) == 0)
+                return argument.substr(7);
+        }
+        return std::string("browser");
+    };
+    for (int pid : tree) {
+        std::istringstream fields = StatFields(pid);
+        std::string state;
+        int parent = 0;
+        fields >> state >> parent;
+        std::string kind = kindOf(pid);
+        if (kind == "zygote" && tree.count(parent) && kindOf(parent) == "zygote")
+            kind = "renderer";
+        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+        std::string key;
+        double value = 0;
+        while (rollup >> key) {
+            if (key == "Pss:" && rollup >> value) {
+                kinds[kind] += value / 1024;
+                break;
+            }
+        }
+    }
+    return kinds;
 }
 
 // User and system time of the tree's live processes, in seconds.

@@ -8,9 +8,20 @@
 
 namespace platform {
 
+namespace {
+
+// The web engine's own switches for the launcher's pages, after any the user set: the audio
+// service runs inside the launcher process instead of a process of its own.
+constexpr char kEngineFlags[] = "--disable-features=AudioServiceOutOfProcess";
+
+} // namespace
+
 void PrepareFlashPlayerHost() {
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains(kEngineFlags))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + kEngineFlags);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     if (QWebEngineUrlScheme::schemeByName(kFlashScheme).name().isEmpty()) {
