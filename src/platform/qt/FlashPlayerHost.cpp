@@ -10,9 +10,10 @@ namespace platform {
 
 namespace {
 
-// The web engine's own switches for the launcher's pages, after any the user set: the audio
-// service runs inside the launcher process instead of a process of its own.
-constexpr char kEngineFlags[] = "--disable-features=AudioServiceOutOfProcess";
+// The web engine's own switches for the launcher's pages, after any the user set. The audio
+// service runs inside the launcher process, and no unsandboxed zygote waits for helpers that are
+// all in-process already (network, audio, GPU) or started directly: two helper processes less.
+constexpr char kEngineFlags[] = "--disable-features=AudioServiceOutOfProcess --no-unsandboxed-zygote";
 
 } // namespace
 
