@@ -89,6 +89,12 @@ void BM_NextControlToFirstJsCallClient(benchmark::State& state) {
 }
 BENCHMARK(BM_NextControlToFirstJsCallClient)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The web engine's flags as the user gave them, before the launcher added its own.
+QByteArray& UserEngineFlags() {
+    static QByteArray flags;
+    return flags;
+}
+
 // Runs in a child process started by BM_ProcessTreeMemory, with the engine's flags set as that
 // variant asks: the demo plays in a control of a window until it has loaded its resources, then
 // the window closes. Prints the tree's PSS at both points and by kind of process while it plays.
@@ -132,6 +138,8 @@ void BM_ProcessTreeMemory(benchmark::State& state) {
             QProcess probe;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
             environment.insert("FLASH_BENCH_MEMORY_PROBE", variant.launcherFlags ? "now" : "before");
+            // The probe starts from the user's flags, not from those this process was given.
+            environment.insert("QTWEBENGINE_CHROMIUM_FLAGS", QString::fromLocal8Bit(UserEngineFlags()));
             probe.setProcessEnvironment(environment);
             probe.start(QCoreApplication::applicationFilePath(), {});
             if (!probe.waitForFinished(180000))
@@ -153,11 +161,11 @@ BENCHMARK(BM_ProcessTreeMemory)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     const QByteArray probe = qgetenv("FLASH_BENCH_MEMORY_PROBE");
-    const QByteArray engineFlags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    UserEngineFlags() = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     platform::PrepareFlashPlayerHost();
     if (!probe.isEmpty()) {
         if (probe == "before")
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags);
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", UserEngineFlags());
         QApplication app(argc, argv);
         return MemoryProbe();
     }
