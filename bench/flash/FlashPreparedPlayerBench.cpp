@@ -1,7 +1,8 @@
 // The game window's wait for its movie once the loading window has closed: a control made then
 // (cold, as before) against one prepared while the loading window ran and adopted (warm). Both run
 // in turn in one process, after a first control has started the web engine, so that they meet
-// the same machine load. The warm figure's target is 150 ms.
+// the same machine load. The warm figure's target is 150 ms. Also the loading window's own work
+// with and without a player being prepared beside it.
 #include "platform/qt/PreparedFlashPlayer.h"
 #include "platform/qt/ShockwaveFlash.h"
 
@@ -9,6 +10,7 @@
 #include "e2e/flash/FlashTestEnvironment.h"
 #include "e2e/flash/FlashTestStream.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -107,5 +109,50 @@ void BM_LoadingClosedToFirstJsCallClient(benchmark::State& state) {
     state.counters["prepare_ms"] = Median(prepare);
 }
 BENCHMARK(BM_LoadingClosedToFirstJsCallClient)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A stand-in for the loading window's own work on its thread: one round inflates and checks 64
+// compressed 256 KiB files, letting the event loop run after each, as the dictionary and the
+// loader are handled between network events. Milliseconds.
+double LoadingWork(const std::vector<QByteArray>& files) {
+    QElapsedTimer clock;
+    clock.start();
+    quint32 checksum = 0;
+    for (const QByteArray& file : files) {
+        const QByteArray plain = qUncompress(file);
+        checksum ^= quint32(qChecksum(QByteArrayView(plain)));
+        QCoreApplication::processEvents();
+    }
+    benchmark::DoNotOptimize(checksum);
+    return clock.nsecsElapsed() / 1e6;
+}
+
+void BM_LoadingWorkWithAndWithoutPreparing(benchmark::State& state) {
+    ColdStart(); // the web engine's own start-up is paid before either figure
+    std::vector<QByteArray> files;
+    for (int i = 0; i < 64; ++i) {
+        QByteArray plain(256 * 1024, Qt::Uninitialized);
+        for (qsizetype j = 0; j < plain.size(); ++j)
+            plain[j] = char((j * 31 + i) % 251 < 64 ? j % 7 : j % 251);
+        files.push_back(qCompress(plain));
+    }
+    // Rounds of the work alone, then rounds for as long as a player is being prepared beside it.
+    std::vector<double> alone;
+    std::vector<double> preparing;
+    for (auto _ : state) {
+        for (int round = 0; round < 5; ++round)
+            alone.push_back(LoadingWork(files));
+        platform::PreparedFlashPlayer prepared;
+        prepared.Prepare();
+        QElapsedTimer limit;
+        limit.start();
+        while (!prepared.Held()->IsPreparedAhead() && !prepared.Held()->PrepareFailed() &&
+               limit.elapsed() < 60000)
+            preparing.push_back(LoadingWork(files));
+    }
+    state.counters["alone_round_ms"] = Median(alone);
+    state.counters["while_preparing_round_ms"] = Median(preparing);
+    state.counters["ratio"] = Median(preparing) / Median(alone);
+}
+BENCHMARK(BM_LoadingWorkWithAndWithoutPreparing)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
