@@ -47,10 +47,13 @@ std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app, platform::Prepa
 class PreparingLoadingWindow : public ILoadingWindow {
 public:
     PreparingLoadingWindow(LauncherApp& app, platform::PreparedFlashPlayer& player)
-        : window_(app), player_(player) {}
+        : app_(app), window_(app), player_(player) {}
     int RunModal() override {
         player_.Prepare();
-        return window_.RunModal();
+        const int result = window_.RunModal();
+        if (!app_.OpenGameAfterLoading())
+            player_.Discard(); // no game follows
+        return result;
     }
     void SetGameAddress(const std::string& address) override { window_.SetGameAddress(address); }
     void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
@@ -59,6 +62,7 @@ public:
     }
 
 private:
+    LauncherApp& app_;
     QtLoadingWindow window_;
     platform::PreparedFlashPlayer& player_;
 };

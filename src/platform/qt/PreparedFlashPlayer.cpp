@@ -31,4 +31,8 @@ std::unique_ptr<CShockwaveFlash> PreparedFlashPlayer::Take() {
     return control;
 }
 
+void PreparedFlashPlayer::Discard() {
+    held_.reset();
+}
+
 } // namespace platform

@@ -21,6 +21,8 @@ public:
     // The prepared control for its new window, or null when none is held or its preparation
     // failed (the caller then makes its own). The next Prepare() starts a new one.
     std::unique_ptr<CShockwaveFlash> Take();
+    // Lets the held control go (no window will adopt it): its processes' memory is given back.
+    void Discard();
     // The control being prepared, if any (for progress and tests).
     const CShockwaveFlash* Held() const { return held_.get(); }
 

@@ -8,6 +8,7 @@
 #include "e2e/flash/FlashTestEnvironment.h"
 #include "e2e/flash/FlashTestStream.h"
 
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -69,6 +70,18 @@ TEST(PreparedFlashPlayer, IsHandedOutOnceAndPlaysTheMovieInTheWindowThatAdoptsIt
     window.resize(800, 500);
     window.show();
     PlayDemoIn(std::move(control), window);
+}
+
+TEST(PreparedFlashPlayer, DiscardedControlIsGoneAndTheNextPrepareMakesANewOne) {
+    platform::PreparedFlashPlayer prepared;
+    prepared.Prepare();
+    QPointer<const QWidget> first = prepared.Held();
+    ASSERT_FALSE(first.isNull());
+    prepared.Discard();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(prepared.Take(), nullptr);
+    prepared.Prepare();
+    EXPECT_NE(prepared.Held(), nullptr);
 }
 
 TEST(PreparedFlashPlayer, MovieArrivingWhilePreparingStillPlays) {
