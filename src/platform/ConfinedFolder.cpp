@@ -207,7 +207,7 @@ bool FileHandle::WriteAll(const void* data, size_t length) const {
 ConfinedFolder::ConfinedFolder(const std::string& path)
     : folder_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
-FileHandle ConfinedFolder::OpenForReading(std::string_view relative) const {
+FileHandle ConfinedFolder::OpenForReading(std::string_view relative, uint64_t* size) const {
     if (!IsOpen())
         return FileHandle();
     // Non-blocking, so that a planted FIFO cannot hold the open; it is refused below.
@@ -215,7 +215,16 @@ FileHandle ConfinedFolder::OpenForReading(std::string_view relative) const {
     struct stat info {};
     if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return FileHandle();
+    if (size != nullptr)
+        *size = static_cast<uint64_t>(info.st_size);
     return file;
+}
+
+bool ConfinedFolder::IsStillAt(const std::string& path) const {
+    struct stat held {};
+    struct stat named {};
+    return IsOpen() && fstat(folder_.Get(), &held) == 0 && stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 ConfinedFolder ConfinedFolder::Subfolder(std::string_view relative, bool create) const {

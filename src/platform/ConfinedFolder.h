@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -69,8 +70,12 @@ public:
     bool IsOpen() const { return folder_.IsOpen(); }
 
     // A regular file below the folder ("/"-separated relative path), opened read-only. Not open
-    // when it is missing, is no regular file or would be reached through a symlink or "..".
-    FileHandle OpenForReading(std::string_view relative) const;
+    // when it is missing, is no regular file or would be reached through a symlink or "..". With
+    // size, the file's size is stored there (the check for a regular file reads it anyway).
+    FileHandle OpenForReading(std::string_view relative, uint64_t* size = nullptr) const;
+    // True while path still leads to the folder this object holds: false once it was removed,
+    // renamed or replaced, or when it was never open.
+    bool IsStillAt(const std::string& path) const;
     // The folder below this one, created with its missing parents when create holds. Not open when
     // a component is no folder, is a symlink or is "..".
     ConfinedFolder Subfolder(std::string_view relative, bool create) const;

@@ -5,12 +5,15 @@
 
 #include "service/WriteCacheFile.h"
 
+#include <memory>
+
 using norlib::sync::lock::CLockGuard;
 
 namespace {
 
-// Files written before one flush; each holds a descriptor until it is put in place.
+// Files written before one flush; each holds a descriptor, and its body, until it is put in place.
 constexpr size_t kDurableGroup = 64;
+constexpr size_t kDurableGroupBytes = 16 << 20;
 
 } // namespace
 
@@ -31,14 +34,24 @@ void CCurlHttpClient::FileWriterThreadRoutine() {
             continue;
         }
         std::vector<std::unique_ptr<PendingFile>> group;
-        while (!batch.empty() && stopFlag_.load() == 0 && group.size() < kDurableGroup) {
-            CCurlHttpResponse* response = batch.back();
+        std::vector<std::unique_ptr<CCurlHttpResponse>> written;
+        size_t groupBytes = 0;
+        while (!batch.empty() && stopFlag_.load() == 0 && group.size() < kDurableGroup &&
+               groupBytes < kDurableGroupBytes) {
+            std::unique_ptr<CCurlHttpResponse> response(batch.back());
             batch.pop_back();
-            if (auto file = PrepareFetchedBody(*response->request, response->body))
+            if (auto file = PrepareFetchedBody(*response->request, response->body)) {
                 group.push_back(std::move(file));
-            delete response; // its memory is free once the bytes are in the file
+                groupBytes += response->body.size();
+                written.push_back(std::move(response));
+            }
         }
         CommitDurably(group);
+        // A body in its file goes back to the pool at once; readers still sending it keep it.
+        for (size_t i = 0; i < group.size(); ++i) {
+            if (group[i]->IsInPlace())
+                written[i]->MarkStored();
+        }
     }
     for (CCurlHttpResponse* response : batch)
         delete response;

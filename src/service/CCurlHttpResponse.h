@@ -7,6 +7,7 @@
 #include "service/CCurlHttpRequest.h"
 #include "service/support/CCObject.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@ class CCurlHttpResponse : public norlib::CCObject {
     struct BodyBlock {
         std::vector<char> bytes;
         std::shared_ptr<BodyBufferPool> pool;
+        std::atomic<bool> stored{false};
         ~BodyBlock() {
             if (pool != nullptr)
                 pool->Give(std::move(bytes));
@@ -35,6 +37,11 @@ public:
     std::shared_ptr<const std::vector<char>> ShareBody() const {
         return std::shared_ptr<const std::vector<char>>(block_, &block_->bytes);
     }
+    // Set once the body is in its file, so that whoever kept it for later readers can let it go.
+    std::shared_ptr<const std::atomic<bool>> StoredFlag() const {
+        return std::shared_ptr<const std::atomic<bool>>(block_, &block_->stored);
+    }
+    void MarkStored() { block_->stored.store(true, std::memory_order_release); }
 
     CCurlHttpRequest* request;
     bool success = false;

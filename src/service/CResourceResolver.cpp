@@ -19,6 +19,7 @@ void CResourceResolver::SetServer(CSessionServer* server) {
     joined_ = 0;
     landing_.clear();
     landingBytes_ = 0;
+    landingCount_.store(0, std::memory_order_relaxed);
 }
 
 void CResourceResolver::SetDictionary(std::shared_ptr<const CHashDict> dictionary) {
@@ -90,26 +91,27 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
     }
     // A folder a set-addresses command chose lies inside the server's: the cache stays confined to
     // the server's folder, so a symlink planted on the way to the chosen one leads nowhere.
-    std::string root = client.Server()->DefaultLocalDir();
-    if (!root.empty() && root.back() != '/')
-        root += '/';
-    if (root.empty() || folder.compare(0, root.size(), root) != 0)
-        root = folder;
+    CSessionServer& server = *client.Server();
+    std::shared_ptr<const CSessionServer::LocalFolder> held = server.DefaultFolder();
+    const bool inside = held != nullptr && folder.compare(0, held->path.size(), held->path) == 0;
+    const std::string root = inside ? held->path : folder;
     const std::string below = cacheFile.substr(root.size());
     std::shared_ptr<const CHashDict> dictionary = Dictionary();
     std::optional<uint32_t> expected = dictionary ? dictionary->Find(path) : std::nullopt;
-    norlib::CDataPacket* packet = client.BeginReply(session::GetFile);
-    packet->WriteU32(echoA);
-    packet->WriteU32(echoB);
-    packet->WriteU32(echoC);
-    packet->WriteString(tag.c_str());
-    packet->WriteU8(session::Found);
-    if (ReadCachedResource(*packet, root, below, expected.value_or(0))) {
-        client.SendReply(packet);
+    auto answered = [&](const platform::ConfinedFolder& cacheFolder) {
+        return AnswerFromCache(client, cacheFolder, below, expected.value_or(0), echoA, echoB, echoC, tag);
+    };
+    if (!inside) {
+        if (answered(platform::ConfinedFolder(folder)))
+            return;
+    } else if (answered(held->folder)) {
+        return;
+    } else if (auto reopened = server.ReopenDefaultFolder(held); reopened != held && reopened != nullptr &&
+                                                                 reopened->path == held->path &&
+                                                                 answered(reopened->folder)) {
+        // The folder was replaced while the service ran; the one now at its path answers.
         return;
     }
-    packet->Reset(); // an empty packet goes back to the pool
-    client.Queue(packet);
     const std::string key = FetchKey(address, cacheFile);
     if (std::shared_ptr<const std::vector<char>> body = FindLanding(key)) {
         client.SendFileReply(echoA, echoB, echoC, tag, body, body->data(),
@@ -124,6 +126,24 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
     // it is answered, but not stored.
     std::optional<uint32_t> expectedCrc = IsListedType(path) ? expected : std::nullopt;
     FetchResource(address, root, below, expectedCrc, client.Id(), tag, echoA, echoB, echoC);
+}
+
+bool CResourceResolver::AnswerFromCache(CSessionClient& client, const platform::ConfinedFolder& cacheFolder,
+                                        const std::string& relative, uint32_t expected, uint32_t echoA,
+                                        uint32_t echoB, uint32_t echoC, const std::string& tag) {
+    norlib::CDataPacket* packet = client.BeginReply(session::GetFile);
+    packet->WriteU32(echoA);
+    packet->WriteU32(echoB);
+    packet->WriteU32(echoC);
+    packet->WriteString(tag.c_str());
+    packet->WriteU8(session::Found);
+    if (ReadCachedResource(*packet, cacheFolder, relative, expected)) {
+        client.SendReply(packet);
+        return true;
+    }
+    packet->Reset(); // an empty packet goes back to the pool
+    client.Queue(packet);
+    return false;
 }
 
 std::string CResourceResolver::FetchKey(const std::string& address, const std::string& cacheFile) {
@@ -147,26 +167,39 @@ bool CResourceResolver::JoinFetch(CSessionClient& client, const std::string& key
     return true;
 }
 
-void CResourceResolver::KeepLanding(const std::string& key, std::shared_ptr<const std::vector<char>> body) {
+void CResourceResolver::DropLanded(uint64_t now) {
+    // In order of age, so that the oldest goes first when room is needed.
+    for (auto it = landing_.begin(); it != landing_.end();) {
+        if (it->untilMs <= now || it->stored->load(std::memory_order_acquire)) {
+            landingBytes_ -= it->body->size();
+            it = landing_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    landingCount_.store(landing_.size(), std::memory_order_relaxed);
+}
+
+void CResourceResolver::KeepLanding(const std::string& key, const CCurlHttpResponse& response) {
     const uint64_t now = norlib::NowMs();
-    auto drop = [this] {
-        landingBytes_ -= landing_.front().body->size();
-        landing_.pop_front();
-    };
-    while (!landing_.empty() && landing_.front().untilMs <= now)
-        drop();
+    DropLanded(now);
+    std::shared_ptr<const std::vector<char>> body = response.ShareBody();
     if (body->size() > kLandingBytes)
         return;
     while (!landing_.empty() &&
-           (landing_.size() >= kLandingFiles || landingBytes_ + body->size() > kLandingBytes))
-        drop();
+           (landing_.size() >= kLandingFiles || landingBytes_ + body->size() > kLandingBytes)) {
+        landingBytes_ -= landing_.front().body->size();
+        landing_.pop_front();
+    }
     landingBytes_ += body->size();
-    landing_.push_back({key, std::move(body), now + kLandingMs});
+    landing_.push_back({key, std::move(body), response.StoredFlag(), now + kLandingMs});
+    landingCount_.store(landing_.size(), std::memory_order_relaxed);
 }
 
 std::shared_ptr<const std::vector<char>> CResourceResolver::FindLanding(const std::string& key) {
     std::lock_guard<std::mutex> guard(mutex_);
     const uint64_t now = norlib::NowMs();
+    // A body stored since the cache was read still answers: its bytes are the file's.
     for (auto it = landing_.rbegin(); it != landing_.rend(); ++it)
         if (it->key == key && it->untilMs > now)
             return it->body;
@@ -176,6 +209,11 @@ std::shared_ptr<const std::vector<char>> CResourceResolver::FindLanding(const st
 size_t CResourceResolver::JoinedRequests() {
     std::lock_guard<std::mutex> guard(mutex_);
     return joined_;
+}
+
+size_t CResourceResolver::KeptBodies() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return landing_.size();
 }
 
 void CResourceResolver::FetchResource(const std::string& address, const std::string& cacheFolder,
@@ -235,7 +273,7 @@ void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
     // The replies send the body from where it is, while the file writer stores it.
     std::shared_ptr<const std::vector<char>> body = response->success ? response->ShareBody() : nullptr;
     if (body != nullptr)
-        KeepLanding(FetchKey(request.url, request.localPath), body);
+        KeepLanding(FetchKey(request.url, request.localPath), *response);
     bool logged = false;
     for (const WaitingCommand& asker : askers) {
         // A connection that closed meanwhile has no one to answer.
@@ -263,6 +301,10 @@ void CResourceResolver::WakeServer(void* resolver) {
 
 void CResourceResolver::DispatchCompleted() {
     ResolveWaiting();
+    if (landingCount_.load(std::memory_order_relaxed) != 0) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        DropLanded(norlib::NowMs());
+    }
     if (CCurlHttpClient* client = CCurlHttpClient::Instance())
         client->DispatchCompleted();
 }

@@ -3,11 +3,13 @@
 // its check value matches the dictionary, otherwise the resource is fetched from the content
 // server, passed on and stored by the HTTP client's file writer.
 
+#include "platform/ConfinedFolder.h"
 #include "service/CHashDict.h"
 #include "service/IResourceResolver.h"
 #include "service/RequestRecorder.h"
 #include "service/support/CCObject.h"
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <memory>
@@ -41,8 +43,8 @@ public:
     static constexpr size_t kMaxJoinersPerFetch = 256;
     static constexpr size_t kMaxJoinersInAll = 4096;
 
-    // Bodies of fetches just answered are kept until the file writer has had time to store them
-    // (it stores within a few seconds), at most this many and this much: a request in between is
+    // Bodies of fetches just answered are kept until the file writer has stored them, at most
+    // this long (a body it cannot store), this many and this much: a request in between is
     // answered from them rather than fetching again.
     static constexpr uint64_t kLandingMs = 5000;
     static constexpr size_t kLandingFiles = 1024;
@@ -63,6 +65,8 @@ public:
 
     // Requests waiting on a fetch another request started.
     size_t JoinedRequests();
+    // Fetched bodies kept for requests until their files are stored.
+    size_t KeptBodies();
 
     // Where the names of requested resources are recorded, once opened.
     RequestRecorder& Recorder() { return recorder_; }
@@ -83,12 +87,19 @@ private:
     struct LandingBody {
         std::string key;
         std::shared_ptr<const std::vector<char>> body;
+        std::shared_ptr<const std::atomic<bool>> stored;
         uint64_t untilMs;
     };
     // Keeps a fetched body for requests until its file is stored; with the lock held.
-    void KeepLanding(const std::string& key, std::shared_ptr<const std::vector<char>> body);
+    void KeepLanding(const std::string& key, const CCurlHttpResponse& response);
+    // Lets go of the bodies stored or kept long enough; with the lock held.
+    void DropLanded(uint64_t now);
     // A body kept for key, or null.
     std::shared_ptr<const std::vector<char>> FindLanding(const std::string& key);
+    // Sends the cached file as the reply when it is there and matches expected; false otherwise.
+    static bool AnswerFromCache(CSessionClient& client, const platform::ConfinedFolder& cacheFolder,
+                                const std::string& relative, uint32_t expected, uint32_t echoA,
+                                uint32_t echoB, uint32_t echoC, const std::string& tag);
     static std::string FetchKey(const std::string& address, const std::string& cacheFile);
     // True when the command joined a fetch in flight (or failed for want of room); false when it
     // has to fetch itself.
@@ -114,6 +125,7 @@ private:
     size_t joined_ = 0;               // joiners of all fetches in flight
     std::deque<LandingBody> landing_; // oldest first
     size_t landingBytes_ = 0;
-    std::deque<WaitingCommand> waiting_; // data-processing thread only
+    std::atomic<size_t> landingCount_{0}; // read without the lock, to skip it while none is kept
+    std::deque<WaitingCommand> waiting_;  // data-processing thread only
     RequestRecorder recorder_;
 };

@@ -72,9 +72,43 @@ void CSessionServer::CloseAllClients() {
     closed_.clear();
 }
 
+namespace {
+
+std::shared_ptr<const CSessionServer::LocalFolder> OpenLocalFolder(const std::string& folder) {
+    if (folder.empty())
+        return nullptr;
+    std::string path = folder.back() == '/' ? folder : folder + '/';
+    // Opened without the lock held: it may wait on the disk.
+    platform::ConfinedFolder opened(folder);
+    return std::make_shared<const CSessionServer::LocalFolder>(
+        CSessionServer::LocalFolder{std::move(path), std::move(opened)});
+}
+
+} // namespace
+
 void CSessionServer::SetDefaultLocalDir(const std::string& folder) {
+    const std::string kept = norlib::string::WidePrefix(folder, kLocalDirUnits);
+    std::shared_ptr<const LocalFolder> opened = OpenLocalFolder(kept);
     CLockGuard guard(&defaultsLock_);
-    defaultLocalDir_ = norlib::string::WidePrefix(folder, kLocalDirUnits);
+    defaultLocalDir_ = kept;
+    defaultFolder_ = std::move(opened);
+}
+
+std::shared_ptr<const CSessionServer::LocalFolder> CSessionServer::DefaultFolder() {
+    CLockGuard guard(&defaultsLock_);
+    return defaultFolder_;
+}
+
+std::shared_ptr<const CSessionServer::LocalFolder>
+CSessionServer::ReopenDefaultFolder(const std::shared_ptr<const LocalFolder>& held) {
+    if (held == nullptr || held->folder.IsStillAt(held->path))
+        return held;
+    std::shared_ptr<const LocalFolder> opened = OpenLocalFolder(held->path);
+    CLockGuard guard(&defaultsLock_);
+    // The default changed meanwhile: the new one stays.
+    if (defaultFolder_ == held)
+        defaultFolder_ = opened;
+    return defaultFolder_;
 }
 
 std::string CSessionServer::DefaultLocalDir() {

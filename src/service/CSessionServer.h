@@ -3,6 +3,7 @@
 // closed connections for five minutes (their records only, apart from the live ones), and lets
 // the resource resolver deliver its completions on the data-processing thread.
 
+#include "platform/ConfinedFolder.h"
 #include "service/CCustomServerSocket.h"
 #include "service/CSessionClient.h"
 #include "service/support/CCObject.h"
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 
 class IResourceResolver;
@@ -28,6 +30,17 @@ public:
     // place a set-addresses command may move a connection's folder to.
     void SetDefaultLocalDir(const std::string& folder);
     std::string DefaultLocalDir();
+
+    // The default local folder held open, so that a cache hit opens only its file.
+    struct LocalFolder {
+        std::string path; // ends with "/"
+        platform::ConfinedFolder folder;
+    };
+    // Null until the default local folder is set.
+    std::shared_ptr<const LocalFolder> DefaultFolder();
+    // Opens the default local folder again when `held` no longer is the folder its path leads to
+    // (removed or replaced while the service ran). Returns the folder held from now on.
+    std::shared_ptr<const LocalFolder> ReopenDefaultFolder(const std::shared_ptr<const LocalFolder>& held);
     // The content server base address of new connections (at most 127 bytes are kept).
     void SetDefaultRemoteBase(const std::string& base);
     std::string DefaultRemoteBase();
@@ -47,6 +60,7 @@ public:
 private:
     norlib::sync::lock::CCSLock defaultsLock_;
     std::string defaultLocalDir_;
+    std::shared_ptr<const LocalFolder> defaultFolder_;
     std::string defaultRemoteBase_;
     IResourceResolver* resolver_ = nullptr;
     // Closed connections in the order they closed, so the oldest is always first.

@@ -1,6 +1,5 @@
 #include "service/ReadCachedResource.h"
 
-#include "platform/ConfinedFolder.h"
 #include "service/CacheMask.h"
 #include "service/CheckValue.h"
 #include "service/Crc32.h"
@@ -11,15 +10,14 @@
 
 using namespace norlib::stream;
 
-bool ReadCachedResource(norlib::CDataPacket& packet, const std::string& cacheFolder,
+bool ReadCachedResource(norlib::CDataPacket& packet, const platform::ConfinedFolder& cacheFolder,
                         const std::string& relative, uint32_t expected) {
-    platform::FileHandle handle = platform::ConfinedFolder(cacheFolder).OpenForReading(relative);
-    if (!handle.IsOpen())
+    uint64_t fileSize = 0;
+    platform::FileHandle handle = cacheFolder.OpenForReading(relative, &fileSize);
+    if (!handle.IsOpen() || fileSize > std::numeric_limits<uint32_t>::max())
         return false;
     CHandleStream file(handle.Get());
-    int64_t size = file.Size();
-    if (size < 0 || size > std::numeric_limits<uint32_t>::max())
-        return false;
+    const auto size = static_cast<int64_t>(fileSize);
     CheckKind kind = CheckKindOf(relative);
     bool listed = kind == CheckKind::Crc;
     // Types checked by length need no read to be found stale.

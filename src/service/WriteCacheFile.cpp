@@ -62,7 +62,6 @@ size_t CommitDurably(std::vector<std::unique_ptr<PendingFile>>& files) {
         if (failed.count(file->Device()) == 0 && file->Commit())
             ++committed;
     }
-    files.clear();
     return committed;
 }
 

@@ -24,7 +24,7 @@ std::unique_ptr<PendingFile> PrepareFetchedBody(const CCurlHttpRequest& request,
                                                 const std::vector<char>& body);
 
 // Flushes each file system the files are on once, so their bytes are on the disk before their
-// names, then puts every file in place. Returns how many were.
+// names, then puts every file in place. Returns how many were (each says IsInPlace).
 size_t CommitDurably(std::vector<std::unique_ptr<PendingFile>>& files);
 
 // One cache file, written and put in place durably. False when it could not be stored.

@@ -34,6 +34,8 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     bool IsWritten() const { return written_; }
+    // True once Commit put it in place.
+    bool IsInPlace() const { return written_ && temporary_.empty(); }
     // Makes everything written to the file's file system durable, this file included: one flush
     // for any number of pending files there.
     bool SyncFileSystem() const { return folder_.SyncFileSystem(); }

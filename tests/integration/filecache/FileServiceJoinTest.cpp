@@ -10,9 +10,10 @@ namespace {
 
 class FileServiceJoinTest : public FileCacheFixture {
 protected:
-    static size_t Joined() {
-        return dynamic_cast<CResourceResolver*>(CFileService::Server()->Resolver())->JoinedRequests();
+    static CResourceResolver& Resolver() {
+        return *dynamic_cast<CResourceResolver*>(CFileService::Server()->Resolver());
     }
+    static size_t Joined() { return Resolver().JoinedRequests(); }
 };
 
 // The first request of `game` starts the fetch; then `game`, a second connection and a third that
@@ -126,6 +127,27 @@ TEST_F(FileServiceJoinTest, RequestsBeforeTheFileIsStoredAreAnsweredFromTheFetch
     }
     EXPECT_EQ(Transfers("blocked.dat"), 1);
     EXPECT_TRUE(std::filesystem::is_directory(cache / "blocked.dat"));
+}
+
+// A fetched body is kept for requests only until its file is stored, so that its memory serves the
+// next transfers instead of staying held for the longest a body may be kept.
+TEST_F(FileServiceJoinTest, KeptBodyIsLetGoOnceItsFileIsStored) {
+    const std::string content = Content("stored", 70000);
+    resources = {{"scene/stored.swf", content}};
+    dictionary = {{"scene/stored.swf", Crc(content)}};
+    GateContentServer();
+    ReleaseGate();
+    StartAll();
+    auto fetched = Get("scene/stored.swf", 1);
+    ASSERT_TRUE(fetched);
+    EXPECT_TRUE(fetched->body == content);
+    ASSERT_TRUE(WaitStored("scene/stored.swf", content));
+    EXPECT_TRUE(testing_support::PollUntil([] { return Resolver().KeptBodies() == 0; },
+                                           std::chrono::milliseconds(CResourceResolver::kLandingMs / 2)));
+    auto hit = Get("scene/stored.swf", 2);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit->body == content);
+    EXPECT_EQ(Transfers("scene/stored.swf"), 1);
 }
 
 } // namespace

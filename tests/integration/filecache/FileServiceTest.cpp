@@ -113,6 +113,31 @@ TEST_F(FileServiceCacheTest, CacheHitsFollowTheDictionary) {
     EXPECT_FALSE(CFileService::WasRequested("ui/never.swf"));
 }
 
+// The service holds its cache folder open; a folder put in its place while the service runs (the
+// old one moved away) is the one read from then on.
+TEST_F(FileServiceCacheTest, CacheFolderReplacedWhileServingIsReadAgain) {
+    const std::string first = Content("first", 3000);
+    const std::string second = Content("second", 4000);
+    resources = {{"ui/first.swf", "remote first"}, {"ui/second.swf", "remote second"}};
+    dictionary = {{"ui/first.swf", Crc(first)}, {"ui/second.swf", Crc(second)}};
+    std::filesystem::create_directories(cache.path() / "ui");
+    std::ofstream(cache / "ui/first.swf", std::ios::binary) << Masked(first);
+    StartAll();
+    auto before = Get("ui/first.swf", 1);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->body, first);
+
+    testing_support::TempDir moved;
+    std::filesystem::rename(cache.path(), moved / "old");
+    std::filesystem::create_directories(cache.path() / "ui");
+    std::ofstream(cache / "ui/second.swf", std::ios::binary) << Masked(second);
+    auto after = Get("ui/second.swf", 2);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 0);
+    EXPECT_EQ(after->body, second);
+    EXPECT_EQ(contentRequests.load(), 0);
+}
+
 TEST_F(FileServiceCacheTest, UnreadableCacheFileIsFetchedAgain) {
     const std::string content = Content("locked", 400);
     resources = {{"locked.dat", content}, {"folder.dat", content}};
