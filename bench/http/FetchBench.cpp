@@ -126,8 +126,10 @@ std::vector<double> FetchWithClientAlone(const std::string& base, const std::vec
     return walls;
 }
 
-// One round of misses through the service, printed with its cost to the service.
-void MissRound(const ServicePeer& service, const std::vector<Resource>& resources, const std::string& label) {
+// One round of misses through the service, printed with its cost to the service. Returns the
+// wall time.
+double MissRound(const ServicePeer& service, const std::vector<Resource>& resources,
+                 const std::string& label) {
     ProcessReading before = ReadProcess(service.pid());
     auto begin = Clock::now();
     std::vector<double> latencies;
@@ -139,6 +141,7 @@ void MissRound(const ServicePeer& service, const std::vector<Resource>& resource
                 label.c_str(), wall, good, resources.size(), after.cpuSeconds - before.cpuSeconds,
                 after.minorFaults - before.minorFaults, Percentile(latencies, 0.5),
                 Percentile(latencies, 0.99));
+    return wall;
 }
 
 void MissesBesideCurl(const ResourceSet& set, int runs) {
@@ -151,7 +154,9 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
     std::printf("misses: %zu resources, %.1f MB from nginx on loopback\n", picked.size(),
                 static_cast<double>(bytes) / 1e6);
     NginxPeer nginx(set.ContentDir());
+    std::vector<double> ratios;
     for (int run = 1; run <= runs; ++run) {
+        double serviceWall = 0;
         {
             size_t good = 0;
             std::vector<double> walls = FetchWithClientAlone(nginx.BaseUrl(), picked, good);
@@ -161,7 +166,7 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
         {
             std::string cache = FreshFolder("miss-cache");
             ServicePeer service(cache, "", nginx.BaseUrl());
-            MissRound(service, picked, "run " + std::to_string(run) + " service");
+            serviceWall = MissRound(service, picked, "run " + std::to_string(run) + " service");
             // The same service, its memory warm, on new connections, after its cache was emptied.
             WaitUntilCached(cache, picked);
             FreshFolder("miss-cache");
@@ -180,8 +185,13 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
             double wall = Seconds(begin);
             std::printf("  run %d curl:    %.3f s wall, curl cpu %.2f s\n", run, wall,
                         ChildrenCpuSeconds() - cpuBefore);
+            ratios.push_back(serviceWall / wall);
         }
     }
+    std::printf("  target: first-time misses / curl, each run:");
+    for (double ratio : ratios)
+        std::printf(" %.2fx", ratio);
+    std::printf(" (<= 1.1), median %.2fx\n", Percentile(ratios, 0.5));
 }
 
 // Every request of one connection, sent at once on one thread while another reads the replies.

@@ -168,7 +168,7 @@ bool CResourceResolver::JoinFetch(CSessionClient& client, const std::string& key
 }
 
 void CResourceResolver::DropLanded(uint64_t now) {
-    // In order of age, so that the oldest goes first when room is needed.
+    // Erasing keeps the rest oldest first, as KeepLanding needs when it makes room.
     for (auto it = landing_.begin(); it != landing_.end();) {
         if (it->untilMs <= now || it->stored->load(std::memory_order_acquire)) {
             landingBytes_ -= it->body->size();
