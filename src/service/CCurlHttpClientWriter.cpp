@@ -1,6 +1,7 @@
 // The file-writer thread of CCurlHttpClient: it stores the bodies that dispatch queued for saving
-// in the cache, so that no caller waits on the disk. Files are made durable in groups: one flush
-// of the disk for up to kDurableGroup files, however many are waiting.
+// in the cache, so that no caller waits on the disk. Files that must be durable before they get
+// their names are made so in groups: one flush of the disk for up to kDurableGroup files, however
+// many are waiting.
 #include "service/CCurlHttpClient.h"
 
 #include "service/WriteCacheFile.h"
@@ -40,11 +41,19 @@ void CCurlHttpClient::FileWriterThreadRoutine() {
                groupBytes < kDurableGroupBytes) {
             std::unique_ptr<CCurlHttpResponse> response(batch.back());
             batch.pop_back();
-            if (auto file = PrepareFetchedBody(*response->request, response->body)) {
-                group.push_back(std::move(file));
-                groupBytes += response->body.size();
-                written.push_back(std::move(response));
+            auto file = PrepareFetchedBody(*response->request, response->body);
+            if (file == nullptr)
+                continue;
+            // Put in place at once when a torn file could never be served: its body is let go
+            // without waiting for the flush.
+            if (!NeedsDurableName(*response->request)) {
+                if (file->Commit())
+                    response->MarkStored();
+                continue;
             }
+            group.push_back(std::move(file));
+            groupBytes += response->body.size();
+            written.push_back(std::move(response));
         }
         CommitDurably(group);
         // A body in its file goes back to the pool at once; readers still sending it keep it.

@@ -2,6 +2,7 @@
 
 #include "service/CCurlHttpRequest.h"
 #include "service/CacheMask.h"
+#include "service/CheckValue.h"
 #include "service/Crc32.h"
 #include "service/support/Log.h"
 
@@ -46,6 +47,10 @@ std::unique_ptr<PendingFile> PrepareFetchedBody(const CCurlHttpRequest& request,
     if (path.size() <= root.size() || path.compare(0, root.size(), root) != 0)
         return nullptr;
     return PrepareCacheFile(root, path.substr(root.size()), body);
+}
+
+bool NeedsDurableName(const CCurlHttpRequest& request) {
+    return !IsListedType(request.localPath);
 }
 
 size_t CommitDurably(std::vector<std::unique_ptr<PendingFile>>& files) {

@@ -23,6 +23,11 @@ std::unique_ptr<PendingFile> PrepareCacheFile(const std::string& cacheFolder, co
 std::unique_ptr<PendingFile> PrepareFetchedBody(const CCurlHttpRequest& request,
                                                 const std::vector<char>& body);
 
+// Whether the file must be on the disk before it gets its name. A listed type's file is checked
+// against its CRC-32 on every hit, so one a power cut left torn is fetched again, never served;
+// a file checked by its length, or not at all, could be served torn.
+bool NeedsDurableName(const CCurlHttpRequest& request);
+
 // Flushes each file system the files are on once, so their bytes are on the disk before their
 // names, then puts every file in place. Returns how many were (each says IsInPlace).
 size_t CommitDurably(std::vector<std::unique_ptr<PendingFile>>& files);

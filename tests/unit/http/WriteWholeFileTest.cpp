@@ -1,5 +1,7 @@
 #include "service/WriteWholeFile.h"
+#include "service/CCurlHttpRequest.h"
 #include "service/CacheMask.h"
+#include "service/CheckValue.h"
 #include "service/WriteCacheFile.h"
 #include "support/TempDir.h"
 
@@ -81,4 +83,18 @@ TEST(WriteCacheFile, NeverWritesThroughASymlink) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside.path()), {}), 1);
     for (const std::string& name : guessed)
         EXPECT_TRUE(std::filesystem::is_symlink(cache / name)) << name;
+}
+
+// Only a file a hit would serve without checking its bytes has to reach the disk before its name.
+TEST(WriteCacheFile, OnlyFilesNotCheckedByCrcNeedADurableName) {
+    SetCheckValueSuffixList("cbp,swf,zip,txt,dat");
+    const std::pair<const char*, bool> cases[] = {
+        {"/cache/ui/scene.swf", false},   {"/cache/data/table.dat", false}, {"/cache/img/pic.png", true},
+        {"/cache/sound/theme.mp3", true}, {"/cache/LICENSE", true},         {"/cache/v1.swf/notes", true},
+    };
+    for (const auto& [path, durable] : cases) {
+        CCurlHttpRequest request;
+        request.localPath = path;
+        EXPECT_EQ(NeedsDurableName(request), durable) << path;
+    }
 }
