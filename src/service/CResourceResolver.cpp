@@ -122,10 +122,7 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
         return;
     norlib::Log(norlib::LogLevelInfo, "gets file %s,tick=%u", path.c_str(),
                 static_cast<unsigned>(norlib::NowMs()));
-    // A listed body that does not match the dictionary would be fetched again on every request:
-    // it is answered, but not stored.
-    std::optional<uint32_t> expectedCrc = IsListedType(path) ? expected : std::nullopt;
-    FetchResource(address, root, below, expectedCrc, client.Id(), tag, echoA, echoB, echoC);
+    FetchResource(address, root, below, expected, client.Id(), tag, echoA, echoB, echoC);
 }
 
 bool CResourceResolver::AnswerFromCache(CSessionClient& client, const platform::ConfinedFolder& cacheFolder,
@@ -170,7 +167,7 @@ bool CResourceResolver::JoinFetch(CSessionClient& client, const std::string& key
 void CResourceResolver::DropLanded(uint64_t now) {
     // Erasing keeps the rest oldest first, as KeepLanding needs when it makes room.
     for (auto it = landing_.begin(); it != landing_.end();) {
-        if (it->untilMs <= now || it->stored->load(std::memory_order_acquire)) {
+        if (it->untilMs <= now || (it->stored != nullptr && it->stored->load(std::memory_order_acquire))) {
             landingBytes_ -= it->body->size();
             it = landing_.erase(it);
         } else {
@@ -180,7 +177,23 @@ void CResourceResolver::DropLanded(uint64_t now) {
     landingCount_.store(landing_.size(), std::memory_order_relaxed);
 }
 
-void CResourceResolver::KeepLanding(const std::string& key, const CCurlHttpResponse& response) {
+bool CResourceResolver::StoredFileAnswers(const std::string& path, std::optional<uint32_t> expected,
+                                          size_t size) {
+    if (!expected)
+        return false;
+    switch (CheckKindOf(path)) {
+    case CheckKind::Crc:
+        return true; // stored only when its CRC-32 matches
+    case CheckKind::Length:
+        return static_cast<uint32_t>(size) == *expected;
+    case CheckKind::None:
+        return *expected == 0;
+    }
+    return false;
+}
+
+void CResourceResolver::KeepLanding(const std::string& key, const CCurlHttpResponse& response,
+                                    bool untilStored) {
     const uint64_t now = norlib::NowMs();
     DropLanded(now);
     std::shared_ptr<const std::vector<char>> body = response.ShareBody();
@@ -192,7 +205,8 @@ void CResourceResolver::KeepLanding(const std::string& key, const CCurlHttpRespo
         landing_.pop_front();
     }
     landingBytes_ += body->size();
-    landing_.push_back({key, std::move(body), response.StoredFlag(), now + kLandingMs});
+    landing_.push_back(
+        {key, std::move(body), untilStored ? response.StoredFlag() : nullptr, now + kLandingMs});
     landingCount_.store(landing_.size(), std::memory_order_relaxed);
 }
 
@@ -217,7 +231,7 @@ size_t CResourceResolver::KeptBodies() {
 }
 
 void CResourceResolver::FetchResource(const std::string& address, const std::string& cacheFolder,
-                                      const std::string& path, std::optional<uint32_t> expectedCrc, int id,
+                                      const std::string& path, std::optional<uint32_t> expected, int id,
                                       const std::string& tag, uint32_t echoA, uint32_t echoB,
                                       uint32_t echoC) {
     auto* request = new CCurlHttpRequest();
@@ -225,7 +239,9 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
     request->method = CCurlHttpRequest::Get;
     request->localPath = cacheFolder + path;
     request->cacheRoot = cacheFolder;
-    request->storeOnlyWithCrc = expectedCrc;
+    // A listed body that does not match the dictionary would be fetched again on every request:
+    // it is answered, but not stored.
+    request->storeOnlyWithCrc = IsListedType(path) ? expected : std::nullopt;
     request->tagKind = id;
     request->tagText = tag;
     request->tagA = static_cast<int>(echoA);
@@ -236,7 +252,9 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
     {
         // Registered before the request is queued: its completion may be dispatched at once.
         std::lock_guard<std::mutex> guard(mutex_);
-        inFlight_[FetchKey(address, request->localPath)].request = request;
+        FetchInFlight& fetch = inFlight_[FetchKey(address, request->localPath)];
+        fetch.request = request;
+        fetch.expected = expected;
     }
     // Only web addresses are fetched; the movie hears of any other as a failure.
     CCurlHttpClient* client = session::IsWebAddress(address) ? CCurlHttpClient::Instance() : nullptr;
@@ -251,6 +269,7 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
 void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
     const CCurlHttpRequest& request = *response->request;
     std::lock_guard<std::mutex> guard(mutex_);
+    std::optional<uint32_t> expected;
     std::vector<WaitingCommand> askers{{request.tagKind,
                                         static_cast<uint32_t>(request.tagA),
                                         static_cast<uint32_t>(request.tagB),
@@ -261,6 +280,7 @@ void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
     // service does not).
     if (auto fetch = inFlight_.find(FetchKey(request.url, request.localPath));
         fetch != inFlight_.end() && fetch->second.request == &request) {
+        expected = fetch->second.expected;
         std::vector<WaitingCommand>& joiners = fetch->second.joiners;
         joined_ -= joiners.size();
         askers.insert(askers.end(), std::make_move_iterator(joiners.begin()),
@@ -273,7 +293,8 @@ void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
     // The replies send the body from where it is, while the file writer stores it.
     std::shared_ptr<const std::vector<char>> body = response->success ? response->ShareBody() : nullptr;
     if (body != nullptr)
-        KeepLanding(FetchKey(request.url, request.localPath), *response);
+        KeepLanding(FetchKey(request.url, request.localPath), *response,
+                    StoredFileAnswers(request.localPath, expected, body->size()));
     bool logged = false;
     for (const WaitingCommand& asker : askers) {
         // A connection that closed meanwhile has no one to answer.

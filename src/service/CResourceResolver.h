@@ -54,12 +54,10 @@ public:
                          const std::string& tag, const std::string& path) override;
     void DispatchCompleted() override;
 
-    // Queues a GET of the address whose completion answers connection id and is stored in
-    // cacheFile.
-    // cacheFolder + path is the cache file, confined to cacheFolder; expectedCrc, when set, is the CRC-32 the
-    // body must have to be stored.
+    // Queues a GET of the address whose completion answers connection id. cacheFolder + path is
+    // the cache file, confined to cacheFolder; expected is the dictionary's check value for it.
     void FetchResource(const std::string& address, const std::string& cacheFolder, const std::string& path,
-                       std::optional<uint32_t> expectedCrc, int id, const std::string& tag, uint32_t echoA,
+                       std::optional<uint32_t> expected, int id, const std::string& tag, uint32_t echoA,
                        uint32_t echoB, uint32_t echoC);
     void OnFetchCompleted(CCurlHttpResponse* response);
 
@@ -82,16 +80,21 @@ private:
     // from its own tags, the joiners from theirs.
     struct FetchInFlight {
         const CCurlHttpRequest* request = nullptr;
+        std::optional<uint32_t> expected;    // the dictionary's check value
         std::vector<WaitingCommand> joiners; // path left empty
     };
     struct LandingBody {
         std::string key;
         std::shared_ptr<const std::vector<char>> body;
-        std::shared_ptr<const std::atomic<bool>> stored;
+        std::shared_ptr<const std::atomic<bool>> stored; // null: kept its whole time
         uint64_t untilMs;
     };
-    // Keeps a fetched body for requests until its file is stored; with the lock held.
-    void KeepLanding(const std::string& key, const CCurlHttpResponse& response);
+    // Whether the file stored from a body of this size will be a cache hit for path: only then
+    // does the body kept for requests go once its file is stored.
+    static bool StoredFileAnswers(const std::string& path, std::optional<uint32_t> expected, size_t size);
+    // Keeps a fetched body for requests, untilStored its file is stored, else for its whole time;
+    // with the lock held.
+    void KeepLanding(const std::string& key, const CCurlHttpResponse& response, bool untilStored);
     // Lets go of the bodies stored or kept long enough; with the lock held.
     void DropLanded(uint64_t now);
     // A body kept for key, or null.
