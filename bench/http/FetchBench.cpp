@@ -191,7 +191,7 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
     std::printf("  target: first-time misses / curl, each run:");
     for (double ratio : ratios)
         std::printf(" %.2fx", ratio);
-    std::printf(" (<= 1.1), median %.2fx\n", Percentile(ratios, 0.5));
+    std::printf(" (<= 1.1)\n");
 }
 
 // Every request of one connection, sent at once on one thread while another reads the replies.
