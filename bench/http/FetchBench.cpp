@@ -165,7 +165,8 @@ void MissesBesideCurl(const ResourceSet& set, int runs) {
         }
         {
             std::string cache = FreshFolder("miss-cache");
-            ServicePeer service(cache, "", nginx.BaseUrl());
+            // With the dictionary, as the launcher always runs: fetched files become hits.
+            ServicePeer service(cache, set.DictPath(), nginx.BaseUrl());
             serviceWall = MissRound(service, picked, "run " + std::to_string(run) + " service");
             // The same service, its memory warm, on new connections, after its cache was emptied.
             WaitUntilCached(cache, picked);
