@@ -67,18 +67,24 @@ TEST_F(SessionServerTest, AFloodingClientSlowsOnlyItselfAndItsMemoryStaysBounded
         ~Guard() { end(); }
     } guard{endFlood};
 
-    // The normal client is answered all along, while the flood goes on.
+    // The normal client is answered all along, while the flood goes on: at least 200 replies, and
+    // on until the flood has pushed 4 MiB beside them (a busy machine may start the sender late).
+    constexpr uint64_t kFloodBeside = uint64_t{4} << 20;
+    const uint64_t floodedBefore = flooded.load();
+    const auto floodedBeside = [&] { return flooded.load() - floodedBefore; };
     int answered = 0;
-    for (; answered < 200 && flooded.load() < (uint64_t{256} << 20); ++answered) {
+    for (; (answered < 200 || floodedBeside() < kFloodBeside) && answered < 200000 &&
+           flooded.load() < (uint64_t{256} << 20);
+         ++answered) {
         ASSERT_TRUE(normal->SendGetFile(static_cast<uint32_t>(answered), 0, 0, "t", "ui/main.swf"));
         const auto reply = normal->ReadReply();
         ASSERT_TRUE(reply) << "after " << answered << " replies and " << flooded.load() << " flooded bytes";
         ASSERT_EQ(reply->echoA, static_cast<uint32_t>(answered));
         ASSERT_EQ(reply->body, "SWF-BYTES");
     }
-    const uint64_t floodedWhileAnswered = flooded.load();
+    const uint64_t floodedWhileAnswered = floodedBeside();
     endFlood();
-    EXPECT_GT(floodedWhileAnswered, uint64_t{4} << 20) << "the flood ran beside the normal client";
+    EXPECT_GE(floodedWhileAnswered, kFloodBeside) << "the flood ran beside the normal client";
     EXPECT_LE(server->mostHeld.load(), kMostHeldByAFlood);
 }
 
