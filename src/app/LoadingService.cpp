@@ -24,4 +24,9 @@ void LoadingService::SetDefaultRemoteBase(const std::string& base) {
     CFileService::SetDefaultRemoteBase(base);
 }
 
+void LoadingService::StartPrefetch(const std::string& listName, const std::string& folder,
+                                   const std::string& remoteBase) {
+    CFileService::StartPrefetch(listName, folder, remoteBase);
+}
+
 } // namespace app

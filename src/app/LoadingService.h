@@ -12,6 +12,8 @@ public:
     void LoadHashDict(const std::string& path) override;
     void SetDefaultLocalDir(const std::string& folder) override;
     void SetDefaultRemoteBase(const std::string& base) override;
+    void StartPrefetch(const std::string& listName, const std::string& folder,
+                       const std::string& remoteBase) override;
 };
 
 } // namespace app

@@ -19,6 +19,10 @@ public:
     virtual void LoadHashDict(const std::string& path) = 0;
     virtual void SetDefaultLocalDir(const std::string& folder) = 0;
     virtual void SetDefaultRemoteBase(const std::string& base) = 0;
+    // Fetches the prefetch list remoteBase + listName and then, in the background, the listed
+    // resources missing or stale in folder; the dictionary is loaded before.
+    virtual void StartPrefetch(const std::string& listName, const std::string& folder,
+                               const std::string& remoteBase) = 0;
 };
 
 class ILoadingHost {

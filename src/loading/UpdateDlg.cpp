@@ -160,7 +160,7 @@ void UpdateDlg::OnHashKey(bool ok, const uint8_t* body, size_t length, const std
     std::string dictionary = DictionaryPath();
     if (package::FileExists(dictionary) &&
         ComputeCheckValue(dictionary, nullptr, 0, false) == dictionaryValue) {
-        dictionaryReady_ = true;
+        DictionaryCurrent();
         view_.SetStatusText(FormatTip(TipText(StepDoneTip), HashDict));
         view_.StepBar();
     } else {
@@ -200,7 +200,21 @@ void UpdateDlg::OnHashDict(bool ok, const uint8_t* body, size_t length, const st
         Retry(HashDict, address, kFirstRetryPauseMs);
         return;
     }
+    DictionaryCurrent();
+}
+
+void UpdateDlg::DictionaryCurrent() {
     dictionaryReady_ = true;
+    const std::string& list = host_.Settings().prefetchList;
+    if (list.empty())
+        return;
+    // The listed resources come while the loader is fetched and the game starts; the service
+    // checks them against the dictionary, so it gets it now instead of at the end.
+    ILoadingService& service = host_.LoadingService();
+    service.LoadHashDict(DictionaryPath());
+    dictionaryLoaded_ = true;
+    service.StartPrefetch(list, host_.GetLocalResourceDirectory(),
+                          host_.GetCdnAddress().substr(0, kMaxRemoteBase));
 }
 
 void UpdateDlg::OnGameLoader(bool ok, const uint8_t* body, size_t length, const std::string& address) {
@@ -233,7 +247,8 @@ void UpdateDlg::Finish() {
     view_.StopTimer();
     // The service knows its dictionary and folders before it serves the first command.
     ILoadingService& service = host_.LoadingService();
-    service.LoadHashDict(DictionaryPath());
+    if (!dictionaryLoaded_)
+        service.LoadHashDict(DictionaryPath());
     service.SetDefaultRemoteBase(host_.GetCdnAddress().substr(0, kMaxRemoteBase));
     service.SetDefaultLocalDir(host_.GetLocalResourceDirectory());
     service.StartServiceProcessing();

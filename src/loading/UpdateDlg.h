@@ -56,6 +56,8 @@ private:
     void StartRetry(int kind, const std::string& address);
     void SucceededOnce(int kind) { failures_[kind] = 0; }
     void SendDueRetries();
+    // The dictionary file is current: prefetch starts when the settings name a list.
+    void DictionaryCurrent();
     void Finish();
     const std::string& TipText(int tip) const;
     bool Deactivate();
@@ -65,6 +67,7 @@ private:
     std::string gameAddress_;
     bool loaderReady_ = false;
     bool dictionaryReady_ = false;
+    bool dictionaryLoaded_ = false; // handed to the service already
     std::atomic<int> loadingActive_{0};
 
     struct PendingRetry {

@@ -81,8 +81,9 @@ struct LauncherSettings {
     std::string hashdictzip = "hashdict.zip";
     std::string aesKey = "QzvTlemWbroPk.fu"; // valid only with exactly 16 bytes
     std::string swf = "GameLoader.dat";
-    std::string updateKey; // the publisher's Ed25519 public key (base64) for updates
-    std::string ipEchoUrl; // page that echoes the player's public address; empty: none
+    std::string updateKey;    // the publisher's Ed25519 public key (base64) for updates
+    std::string ipEchoUrl;    // page that echoes the player's public address; empty: none
+    std::string prefetchList; // the prefetch list's name below the content server base; empty: none
     std::string suffix = kDefaultSuffixList;
     std::uint32_t titleColor = 0xFFFFFF; // 0x00BBGGRR
     std::int32_t minGameWidth = 800;

@@ -39,6 +39,7 @@ const SettingsKey<S> kGlobalKeys[] = {
     {"aesKey", &S::aesKey, 32, true},
     {"updateKey", &S::updateKey, 64},
     {"ipEchoUrl", &S::ipEchoUrl, 256},
+    {"prefetchList", &S::prefetchList, 128},
     {"port", &S::port},
     {"logintexts", &S::logintexts, 64},
     {"loginTextX", &S::loginTextX},

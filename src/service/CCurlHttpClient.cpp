@@ -42,11 +42,11 @@ bool CCurlHttpClient::Create() {
     if (dnsShare_ == nullptr ||
         curl_share_setopt(dnsShare_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK)
         return false;
-    for (int i = 0; i < kPoolSize; ++i) {
+    for (int i = 0; i < kPoolSize + kBackgroundPoolSize; ++i) {
         CURL* handle = curl_easy_init();
         if (handle == nullptr)
             return false;
-        handlePool_.push_back(handle);
+        (i < kPoolSize ? handlePool_ : backgroundPool_).push_back(handle);
         if (!curlsetup::ApplyHandleDefaults(handle, errorBuffer_, timeoutSeconds, dnsShare_))
             return false;
     }
@@ -56,9 +56,11 @@ bool CCurlHttpClient::Create() {
 
 // Frees what Create made; only runs while no worker thread is alive.
 void CCurlHttpClient::Release() {
-    for (CURL* handle : handlePool_)
-        curl_easy_cleanup(handle);
-    handlePool_.clear();
+    for (std::vector<CURL*>* pool : {&handlePool_, &backgroundPool_}) {
+        for (CURL* handle : *pool)
+            curl_easy_cleanup(handle);
+        pool->clear();
+    }
     if (multi_ != nullptr)
         curl_multi_cleanup(multi_);
     multi_ = nullptr;
@@ -97,7 +99,7 @@ int CCurlHttpClient::Enqueue(CCurlHttpRequest* request) {
     CLockGuard guard(&requestLock_);
     if (stopFlag_.load() != 0)
         return 1;
-    requestQueue_.push_back(request);
+    (request->background ? backgroundQueue_ : requestQueue_).push_back(request);
     // The transfer thread may be waiting for network activity; let it start the request now.
     curl_multi_wakeup(multi_);
     return 0;
@@ -142,6 +144,14 @@ void CCurlHttpClient::DispatchCompleted() {
         norlib::Log(2, "time response=%d", elapsed);
 }
 
+void CCurlHttpClient::QueueForSaving(CCurlHttpResponse* response) {
+    {
+        CLockGuard guard(&saveLock_);
+        saveQueue_.push_back(response);
+    }
+    writerWorker_.event.Set();
+}
+
 void CCurlHttpClient::SetCompletedHook(CompletedHook hook, void* context) {
     CLockGuard guard(&completedLock_);
     completedHook_ = hook;
@@ -167,9 +177,11 @@ void CCurlHttpClient::Shutdown() {
         // Taken so that an Enqueue that passed the stop check has finished waking the multi handle.
         CLockGuard requests(&client->requestLock_);
         client->Release();
-        for (CCurlHttpRequest* request : client->requestQueue_)
-            delete request;
-        client->requestQueue_.clear();
+        for (std::deque<CCurlHttpRequest*>* queue : {&client->requestQueue_, &client->backgroundQueue_}) {
+            for (CCurlHttpRequest* request : *queue)
+                delete request;
+            queue->clear();
+        }
     }
     for (CCurlHttpResponse* response : client->completedQueue_)
         delete response;

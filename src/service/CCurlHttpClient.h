@@ -19,6 +19,8 @@
 class CCurlHttpClient {
 public:
     static constexpr int kPoolSize = 10;
+    // Handles of background requests, besides the pool of the others.
+    static constexpr int kBackgroundPoolSize = 3;
 
     // The client, created on first use; null when libcurl refuses to set it up.
     static CCurlHttpClient* Instance();
@@ -56,6 +58,7 @@ private:
         CURL* handle;
         curl_slist* headers;
         CCurlHttpResponse* response;
+        bool background;
     };
     struct Worker {
         std::atomic<int> running{0};
@@ -73,9 +76,10 @@ private:
     bool StartQueuedRequests();
     int CompleteFinishedTransfers();
     void CompleteTransfer(CURL* handle, CURLcode result);
-    void ReturnHandle(CURL* handle);
+    void ReturnHandle(CURL* handle, bool background);
     void DropActiveTransfers();
     void PushCompleted(CCurlHttpResponse* response);
+    void QueueForSaving(CCurlHttpResponse* response);
 
     void FileWriterThreadRoutine();
 
@@ -84,6 +88,7 @@ private:
 
     // Transfer thread only (and Create / Release while no thread runs).
     std::vector<CURL*> handlePool_;
+    std::vector<CURL*> backgroundPool_;
     std::vector<ActiveTransfer> active_;
     CURLM* multi_ = nullptr;
     CURLSH* dnsShare_ = nullptr;
@@ -92,6 +97,7 @@ private:
 
     norlib::sync::lock::CCSLock requestLock_;
     std::deque<CCurlHttpRequest*> requestQueue_;
+    std::deque<CCurlHttpRequest*> backgroundQueue_;
     norlib::sync::lock::CCSLock completedLock_;
     std::vector<CCurlHttpResponse*> completedQueue_;
     CompletedHook completedHook_ = nullptr; // with its context, under the completed-queue lock

@@ -39,32 +39,38 @@ bool CCurlHttpClient::StartQueuedRequests() {
     std::vector<CCurlHttpRequest*> taken;
     {
         CLockGuard guard(&requestLock_);
-        size_t n = std::min(handlePool_.size(), requestQueue_.size());
-        taken.assign(requestQueue_.begin(), requestQueue_.begin() + n);
-        requestQueue_.erase(requestQueue_.begin(), requestQueue_.begin() + n);
+        // Each kind of request waits only for a handle of its own pool.
+        for (auto [pool, queue] :
+             {std::pair{&handlePool_, &requestQueue_}, std::pair{&backgroundPool_, &backgroundQueue_}}) {
+            size_t n = std::min(pool->size(), queue->size());
+            taken.insert(taken.end(), queue->begin(), queue->begin() + n);
+            queue->erase(queue->begin(), queue->begin() + n);
+        }
     }
     if (taken.empty())
-        return handlePool_.size() < static_cast<size_t>(kPoolSize);
+        return !active_.empty();
     bool started = false;
     curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds, getTimeoutMs, stallSeconds,
                                      maxBodyBytes};
     for (CCurlHttpRequest* request : taken) {
         auto* response = new CCurlHttpResponse(request);
         response->bodyPool = bodies_;
-        CURL* handle = handlePool_.back();
-        handlePool_.pop_back();
+        const bool background = request->background;
+        std::vector<CURL*>& pool = background ? backgroundPool_ : handlePool_;
+        CURL* handle = pool.back();
+        pool.pop_back();
         curl_slist* headers = nullptr;
         errorBuffer_[0] = '\0';
         if (curlsetup::SetUpTransfer(handle, *request, *response, limits, &headers) &&
             curl_multi_add_handle(multi_, handle) == CURLM_OK) {
-            active_.push_back({handle, headers, response});
+            active_.push_back({handle, headers, response, background});
             started = true;
             continue;
         }
         curl_slist_free_all(headers);
         norlib::Log(3, "fail %s", request->url.c_str());
         response->errorText = errorBuffer_;
-        ReturnHandle(handle);
+        ReturnHandle(handle, background);
         PushCompleted(response);
     }
     return started;
@@ -88,6 +94,7 @@ void CCurlHttpClient::CompleteTransfer(CURL* handle, CURLcode result) {
     if (it == active_.end())
         return;
     CCurlHttpResponse* response = it->response;
+    const bool background = it->background;
     curl_slist_free_all(it->headers);
     active_.erase(it);
 
@@ -99,19 +106,24 @@ void CCurlHttpClient::CompleteTransfer(CURL* handle, CURLcode result) {
         response->errorText = errorBuffer_;
 
     curl_multi_remove_handle(multi_, handle);
-    ReturnHandle(handle);
+    ReturnHandle(handle, background);
 
     if (response->request->deliverOnTransferThread) {
         Deliver(response);
-        delete response;
+        // A cache file is stored by the writer, off this thread.
+        const CCurlHttpRequest& request = *response->request;
+        if (request.saveToFile && response->success && !request.cacheRoot.empty())
+            QueueForSaving(response);
+        else
+            delete response;
     } else {
         PushCompleted(response);
     }
 }
 
-void CCurlHttpClient::ReturnHandle(CURL* handle) {
+void CCurlHttpClient::ReturnHandle(CURL* handle, bool background) {
     curlsetup::ResetHandle(handle);
-    handlePool_.push_back(handle);
+    (background ? backgroundPool_ : handlePool_).push_back(handle);
 }
 
 void CCurlHttpClient::PushCompleted(CCurlHttpResponse* response) {
@@ -133,7 +145,7 @@ void CCurlHttpClient::DropActiveTransfers() {
         curl_multi_remove_handle(multi_, transfer.handle);
         curl_slist_free_all(transfer.headers);
         delete transfer.response;
-        ReturnHandle(transfer.handle);
+        ReturnHandle(transfer.handle, transfer.background);
     }
     active_.clear();
 }

@@ -23,8 +23,12 @@ public:
 
     enum Method { Get = 0, Post = 1, Unset = 2 };
 
-    // true: the callback runs on the transfer thread when the transfer ends; nothing is saved.
+    // true: the callback runs on the transfer thread when the transfer ends; nothing is saved,
+    // unless the request names a cacheRoot (and saveToFile holds).
     bool deliverOnTransferThread = false;
+    // Prefetch: runs on handles of its own (at most CCurlHttpClient::kBackgroundPoolSize at once),
+    // so a foreground request never waits for a handle a background one holds.
+    bool background = false;
     // After dispatch a successful body is written to localPath.
     bool saveToFile = true;
     // Get or Post; any other value makes the transfer fail at set-up.

@@ -1,9 +1,11 @@
 #include "service/CFileService.h"
 
 #include "platform/MemoryReuse.h"
+#include "service/CPrefetchQueue.h"
 #include "service/CResourceResolver.h"
 #include "service/CSessionServer.h"
 #include "service/CheckValue.h"
+#include "service/PrefetchList.h"
 #include "service/RemoveInterruptedWrites.h"
 #include "service/ResourcePath.h"
 #include "service/support/Log.h"
@@ -24,6 +26,11 @@ CSessionServer* server = nullptr;
 CResourceResolver& Resolver() {
     static CResourceResolver resolver;
     return resolver;
+}
+
+CPrefetchQueue& Prefetcher() {
+    static CPrefetchQueue prefetcher(Resolver());
+    return prefetcher;
 }
 
 // Housekeeping of the local folder, off the main thread: it may have many folders to look into.
@@ -127,7 +134,20 @@ void CFileService::SetSuffixList(const std::string& suffixList) {
     SetCheckValueSuffixList(suffixList);
 }
 
+bool CFileService::StartPrefetch(const std::string& listName, const std::string& folder,
+                                 const std::string& remoteBase) {
+    if (!prefetch::IsServedName(listName) || !session::IsWebAddress(remoteBase) || folder.empty() ||
+        folder.front() != '/' || folder.back() != '/') {
+        norlib::Log(norlib::LogLevelError, "prefetch: the list %s%s is refused", remoteBase.c_str(),
+                    listName.c_str());
+        return false;
+    }
+    Prefetcher().Start(listName, folder, remoteBase);
+    return true;
+}
+
 void CFileService::ShutdownService() {
+    Prefetcher().Stop();
     housekeeping.Stop();
     if (server != nullptr) {
         // Detach first: a completion being delivered finishes before the server goes away.

@@ -37,7 +37,13 @@ public:
     static bool RecordRequests(const std::string& path);
     // Whether a connection asked for the resource since the process started.
     static bool WasRequested(const std::string& path);
-    // Stops listening and deletes the server with its connections; drops the dictionary.
+    // Fetches the prefetch list remoteBase + listName and then, in the background, the listed
+    // resources of the loaded dictionary whose cache files below folder (absolute, ending with "/")
+    // are missing or stale. False (nothing starts) for a list name the service would refuse.
+    static bool StartPrefetch(const std::string& listName, const std::string& folder,
+                              const std::string& remoteBase);
+    // Stops the prefetch and listening, and deletes the server with its connections; drops the
+    // dictionary.
     static void ShutdownService();
 
     // The running server, or null (for tests and tools).

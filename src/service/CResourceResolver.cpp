@@ -11,6 +11,11 @@
 #include "service/support/Utf8.h"
 
 void CResourceResolver::SetServer(CSessionServer* server) {
+    // Completions wake the server's loop at once; set here, once per start of the service, not
+    // on every fetch.
+    if (server != nullptr)
+        if (CCurlHttpClient* client = CCurlHttpClient::Instance())
+            client->SetCompletedHook(&CResourceResolver::WakeServer, this);
     std::lock_guard<std::mutex> guard(mutex_);
     server_ = server;
     // The connections waiting are gone with the old server; a fetch of theirs that completes
@@ -20,6 +25,7 @@ void CResourceResolver::SetServer(CSessionServer* server) {
     landing_.clear();
     landingBytes_ = 0;
     landingCount_.store(0, std::memory_order_relaxed);
+    answers_.clear();
 }
 
 void CResourceResolver::SetDictionary(std::shared_ptr<const CHashDict> dictionary) {
@@ -118,11 +124,17 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
                              static_cast<uint32_t>(body->size()));
         return;
     }
-    if (JoinFetch(client, key, address, echoA, echoB, echoC, tag))
+    CCurlHttpRequest* request = MakeFetchRequest(address, root, below, expected);
+    request->tagKind = client.Id();
+    request->tagText = tag;
+    request->tagA = static_cast<int>(echoA);
+    request->tagB = static_cast<int>(echoB);
+    request->tagC = static_cast<int>(echoC);
+    if (!RegisterOrJoin(client, key, request, expected, echoA, echoB, echoC, tag))
         return;
     norlib::Log(norlib::LogLevelInfo, "gets file %s,tick=%u", path.c_str(),
                 static_cast<unsigned>(norlib::NowMs()));
-    FetchResource(address, root, below, expected, client.Id(), tag, echoA, echoB, echoC);
+    Send(request);
 }
 
 bool CResourceResolver::AnswerFromCache(CSessionClient& client, const platform::ConfinedFolder& cacheFolder,
@@ -148,20 +160,28 @@ std::string CResourceResolver::FetchKey(const std::string& address, const std::s
     return address + '\0' + cacheFile;
 }
 
-bool CResourceResolver::JoinFetch(CSessionClient& client, const std::string& key, const std::string& address,
-                                  uint32_t echoA, uint32_t echoB, uint32_t echoC, const std::string& tag) {
+bool CResourceResolver::RegisterOrJoin(CSessionClient& client, const std::string& key,
+                                       CCurlHttpRequest* request, std::optional<uint32_t> expected,
+                                       uint32_t echoA, uint32_t echoB, uint32_t echoC,
+                                       const std::string& tag) {
     std::unique_lock<std::mutex> guard(mutex_);
-    auto fetch = inFlight_.find(key);
-    if (fetch == inFlight_.end())
-        return false;
+    auto [fetch, registered] = inFlight_.try_emplace(key);
+    if (registered) {
+        // Registered before the request is queued: its completion may be dispatched at once.
+        fetch->second.request = request;
+        fetch->second.expected = expected;
+        return true;
+    }
+    const std::string address = request->url;
+    delete request;
     if (fetch->second.joiners.size() >= kMaxJoinersPerFetch || joined_ >= kMaxJoinersInAll) {
         guard.unlock();
         client.SendFailedReply(echoA, echoB, echoC, tag, 0, address);
-        return true;
+        return false;
     }
     fetch->second.joiners.push_back({client.Id(), echoA, echoB, echoC, tag, {}});
     ++joined_;
-    return true;
+    return false;
 }
 
 void CResourceResolver::DropLanded(uint64_t now) {
@@ -230,10 +250,9 @@ size_t CResourceResolver::KeptBodies() {
     return landing_.size();
 }
 
-void CResourceResolver::FetchResource(const std::string& address, const std::string& cacheFolder,
-                                      const std::string& path, std::optional<uint32_t> expected, int id,
-                                      const std::string& tag, uint32_t echoA, uint32_t echoB,
-                                      uint32_t echoC) {
+CCurlHttpRequest* CResourceResolver::MakeFetchRequest(const std::string& address,
+                                                      const std::string& cacheFolder, const std::string& path,
+                                                      std::optional<uint32_t> expected) {
     auto* request = new CCurlHttpRequest();
     request->url = address;
     request->method = CCurlHttpRequest::Get;
@@ -242,75 +261,159 @@ void CResourceResolver::FetchResource(const std::string& address, const std::str
     // A listed body that does not match the dictionary would be fetched again on every request:
     // it is answered, but not stored.
     request->storeOnlyWithCrc = IsListedType(path) ? expected : std::nullopt;
-    request->tagKind = id;
-    request->tagText = tag;
-    request->tagA = static_cast<int>(echoA);
-    request->tagB = static_cast<int>(echoB);
-    request->tagC = static_cast<int>(echoC);
     request->callbackOwner = this;
     request->callback = static_cast<CurlHttpCallback>(&CResourceResolver::OnFetchCompleted);
-    {
-        // Registered before the request is queued: its completion may be dispatched at once.
-        std::lock_guard<std::mutex> guard(mutex_);
-        FetchInFlight& fetch = inFlight_[FetchKey(address, request->localPath)];
-        fetch.request = request;
-        fetch.expected = expected;
-    }
+    return request;
+}
+
+void CResourceResolver::Send(CCurlHttpRequest* request) {
     // Only web addresses are fetched; the movie hears of any other as a failure.
-    CCurlHttpClient* client = session::IsWebAddress(address) ? CCurlHttpClient::Instance() : nullptr;
-    if (client != nullptr)
-        client->SetCompletedHook(&CResourceResolver::WakeServer, this);
+    CCurlHttpClient* client = session::IsWebAddress(request->url) ? CCurlHttpClient::Instance() : nullptr;
     if (client == nullptr || client->Enqueue(request) != 0) {
         // Nothing to fetch with: the request stays ours, and the movie hears of the failure.
         OnFetchCompleted(std::make_unique<CCurlHttpResponse>(request).get());
     }
 }
 
-void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
-    const CCurlHttpRequest& request = *response->request;
-    std::lock_guard<std::mutex> guard(mutex_);
-    std::optional<uint32_t> expected;
-    std::vector<WaitingCommand> askers{{request.tagKind,
-                                        static_cast<uint32_t>(request.tagA),
-                                        static_cast<uint32_t>(request.tagB),
-                                        static_cast<uint32_t>(request.tagC),
-                                        request.tagText,
-                                        {}}};
+std::vector<CResourceResolver::WaitingCommand>
+CResourceResolver::TakeJoiners(const CCurlHttpRequest& request, std::optional<uint32_t>& expected) {
+    std::vector<WaitingCommand> joiners;
     // Only the fetch that registered itself takes the joiners (one from before a restart of the
     // service does not).
     if (auto fetch = inFlight_.find(FetchKey(request.url, request.localPath));
         fetch != inFlight_.end() && fetch->second.request == &request) {
         expected = fetch->second.expected;
-        std::vector<WaitingCommand>& joiners = fetch->second.joiners;
+        joiners.swap(fetch->second.joiners);
         joined_ -= joiners.size();
-        askers.insert(askers.end(), std::make_move_iterator(joiners.begin()),
-                      std::make_move_iterator(joiners.end()));
         inFlight_.erase(fetch);
     }
+    return joiners;
+}
+
+void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
+    const CCurlHttpRequest& request = *response->request;
+    std::lock_guard<std::mutex> guard(mutex_);
+    Answer answer{{{request.tagKind,
+                    static_cast<uint32_t>(request.tagA),
+                    static_cast<uint32_t>(request.tagB),
+                    static_cast<uint32_t>(request.tagC),
+                    request.tagText,
+                    {}}},
+                  nullptr,
+                  static_cast<uint32_t>(response->body.size()),
+                  request.url,
+                  request.localPath};
+    std::optional<uint32_t> expected;
+    std::vector<WaitingCommand> joiners = TakeJoiners(request, expected);
+    answer.askers.insert(answer.askers.end(), std::make_move_iterator(joiners.begin()),
+                         std::make_move_iterator(joiners.end()));
     if (server_ == nullptr)
         return;
-    auto size = static_cast<uint32_t>(response->body.size());
     // The replies send the body from where it is, while the file writer stores it.
-    std::shared_ptr<const std::vector<char>> body = response->success ? response->ShareBody() : nullptr;
-    if (body != nullptr)
+    if (response->success) {
+        answer.body = response->ShareBody();
         KeepLanding(FetchKey(request.url, request.localPath), *response,
-                    StoredFileAnswers(request.localPath, expected, body->size()));
+                    StoredFileAnswers(request.localPath, expected, answer.body->size()));
+    }
+    AnswerAskers(answer);
+}
+
+void CResourceResolver::AnswerAskers(const Answer& answer) {
     bool logged = false;
-    for (const WaitingCommand& asker : askers) {
+    for (const WaitingCommand& asker : answer.askers) {
         // A connection that closed meanwhile has no one to answer.
         CSessionClient* client = server_->FindClientById(asker.id);
         if (client == nullptr)
             continue;
         if (!logged) {
             norlib::Log(norlib::LogLevelInfo, "get file from remote %s,tick=%u,usetime=%d",
-                        request.localPath.c_str(), static_cast<unsigned>(norlib::NowMs()), 0);
+                        answer.localPath.c_str(), static_cast<unsigned>(norlib::NowMs()), 0);
             logged = true;
         }
-        if (body != nullptr)
-            client->SendFileReply(asker.echoA, asker.echoB, asker.echoC, asker.tag, body, body->data(), size);
+        if (answer.body != nullptr)
+            client->SendFileReply(asker.echoA, asker.echoB, asker.echoC, asker.tag, answer.body,
+                                  answer.body->data(), answer.size);
         else
-            client->SendFailedReply(asker.echoA, asker.echoB, asker.echoC, asker.tag, size, request.url);
+            client->SendFailedReply(asker.echoA, asker.echoB, asker.echoC, asker.tag, answer.size,
+                                    answer.url);
     }
+}
+
+CResourceResolver::PrefetchStart
+CResourceResolver::Prefetch(const std::string& path, const std::string& folder, const std::string& remoteBase,
+                            norlib::CCObject* owner, CurlHttpCallback callback, int tag) {
+    const std::string cacheFile = folder + path;
+    const std::string address = remoteBase + path;
+    std::shared_ptr<const CHashDict> dictionary = Dictionary();
+    std::optional<uint32_t> expected = dictionary ? dictionary->Find(path) : std::nullopt;
+    // The same limits as a request of the movie.
+    if (!expected || folder.empty() || folder[0] != '/' || folder.back() != '/' ||
+        norlib::string::WideLength(cacheFile) > kMaxCachePathUnits || address.size() > kMaxAddressBytes ||
+        !session::IsWebAddress(address))
+        return PrefetchStart::Failed;
+    const std::string key = FetchKey(address, cacheFile);
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (inFlight_.count(key) != 0)
+            return PrefetchStart::InFlight;
+    }
+    if (FindLanding(key) != nullptr || IsCached(path, folder))
+        return PrefetchStart::Fresh;
+    CCurlHttpClient* client = CCurlHttpClient::Instance();
+    if (client == nullptr)
+        return PrefetchStart::Failed;
+    CCurlHttpRequest* request = MakeFetchRequest(address, folder, path, expected);
+    request->background = true;
+    request->deliverOnTransferThread = true;
+    request->callbackOwner = owner;
+    request->callback = callback;
+    request->tagA = tag;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        // The movie may have started it since the look above.
+        auto [fetch, registered] = inFlight_.try_emplace(key);
+        if (!registered) {
+            delete request;
+            return PrefetchStart::InFlight;
+        }
+        fetch->second.request = request;
+        fetch->second.expected = expected;
+    }
+    if (client->Enqueue(request) != 0) {
+        // The client stopped: requests that joined meanwhile hear of the failure.
+        CCurlHttpResponse failed(request);
+        OnPrefetched(&failed);
+        return PrefetchStart::Failed;
+    }
+    return PrefetchStart::Started;
+}
+
+bool CResourceResolver::IsCached(const std::string& path, const std::string& folder) {
+    std::shared_ptr<const CHashDict> dictionary = Dictionary();
+    std::optional<uint32_t> expected = dictionary ? dictionary->Find(path) : std::nullopt;
+    if (!expected)
+        return false;
+    norlib::CDataPacket scratch;
+    const bool fresh = ReadCachedResource(scratch, platform::ConfinedFolder(folder), path, *expected);
+    scratch.Release();
+    return fresh;
+}
+
+void CResourceResolver::OnPrefetched(CCurlHttpResponse* response) {
+    const CCurlHttpRequest& request = *response->request;
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::optional<uint32_t> expected;
+    std::vector<WaitingCommand> joiners = TakeJoiners(request, expected);
+    std::shared_ptr<const std::vector<char>> body = response->success ? response->ShareBody() : nullptr;
+    if (body != nullptr)
+        KeepLanding(FetchKey(request.url, request.localPath), *response,
+                    StoredFileAnswers(request.localPath, expected, body->size()));
+    if (joiners.empty() || server_ == nullptr)
+        return;
+    answers_.push_back({std::move(joiners), std::move(body), static_cast<uint32_t>(response->body.size()),
+                        request.url, request.localPath});
+    answersWaiting_.store(true, std::memory_order_release);
+    server_->Wake();
 }
 
 void CResourceResolver::WakeServer(void* resolver) {
@@ -322,9 +425,15 @@ void CResourceResolver::WakeServer(void* resolver) {
 
 void CResourceResolver::DispatchCompleted() {
     ResolveWaiting();
-    if (landingCount_.load(std::memory_order_relaxed) != 0) {
+    if (landingCount_.load(std::memory_order_relaxed) != 0 ||
+        answersWaiting_.load(std::memory_order_acquire)) {
         std::lock_guard<std::mutex> guard(mutex_);
         DropLanded(norlib::NowMs());
+        if (server_ != nullptr)
+            for (const Answer& answer : answers_)
+                AnswerAskers(answer);
+        answers_.clear();
+        answersWaiting_.store(false, std::memory_order_relaxed);
     }
     if (CCurlHttpClient* client = CCurlHttpClient::Instance())
         client->DispatchCompleted();

@@ -4,6 +4,7 @@
 // server, passed on and stored by the HTTP client's file writer.
 
 #include "platform/ConfinedFolder.h"
+#include "service/CCurlHttpRequest.h"
 #include "service/CHashDict.h"
 #include "service/IResourceResolver.h"
 #include "service/RequestRecorder.h"
@@ -17,7 +18,6 @@
 #include <optional>
 #include <vector>
 
-class CCurlHttpRequest;
 class CCurlHttpResponse;
 class CSessionServer;
 
@@ -54,12 +54,29 @@ public:
                          const std::string& tag, const std::string& path) override;
     void DispatchCompleted() override;
 
-    // Queues a GET of the address whose completion answers connection id. cacheFolder + path is
-    // the cache file, confined to cacheFolder; expected is the dictionary's check value for it.
-    void FetchResource(const std::string& address, const std::string& cacheFolder, const std::string& path,
-                       std::optional<uint32_t> expected, int id, const std::string& tag, uint32_t echoA,
-                       uint32_t echoB, uint32_t echoC);
+    // The completion of a fetch a request started, where the client dispatches: answers it and the
+    // requests that joined it.
     void OnFetchCompleted(CCurlHttpResponse* response);
+
+    // Prefetch of one resource of the dictionary from remoteBase + path into folder + path, as a
+    // background transfer whose completion goes to owner's callback on the transfer thread, which
+    // hands it to OnPrefetched. Requests of the movie for it join it as they join any fetch.
+    enum class PrefetchStart {
+        Fresh,    // its cache file matches the dictionary, or its body was just fetched
+        InFlight, // a fetch of it is under way
+        Started,
+        Failed // not in the dictionary, a name or address the service refuses, or no client
+    };
+    PrefetchStart Prefetch(const std::string& path, const std::string& folder, const std::string& remoteBase,
+                           norlib::CCObject* owner, CurlHttpCallback callback, int tag);
+    // The completion of a prefetch, on the transfer thread: its body is kept for late askers and the
+    // requests that joined it are answered on the data-processing thread.
+    void OnPrefetched(CCurlHttpResponse* response);
+
+    // True when the cache file of path below folder matches the dictionary, checked as a hit is.
+    bool IsCached(const std::string& path, const std::string& folder);
+
+    std::shared_ptr<const CHashDict> Dictionary();
 
     // Requests waiting on a fetch another request started.
     size_t JoinedRequests();
@@ -104,10 +121,31 @@ private:
                                 const std::string& relative, uint32_t expected, uint32_t echoA,
                                 uint32_t echoB, uint32_t echoC, const std::string& tag);
     static std::string FetchKey(const std::string& address, const std::string& cacheFile);
-    // True when the command joined a fetch in flight (or failed for want of room); false when it
-    // has to fetch itself.
-    bool JoinFetch(CSessionClient& client, const std::string& key, const std::string& address, uint32_t echoA,
-                   uint32_t echoB, uint32_t echoC, const std::string& tag);
+    // A finished prefetch that requests joined, waiting for the data-processing thread.
+    struct Answer {
+        std::vector<WaitingCommand> askers;
+        std::shared_ptr<const std::vector<char>> body; // null: failed
+        uint32_t size;
+        std::string url;
+        std::string localPath;
+    };
+    // A GET of the address stored as path below cacheFolder; expected is the dictionary's check
+    // value for it.
+    CCurlHttpRequest* MakeFetchRequest(const std::string& address, const std::string& cacheFolder,
+                                       const std::string& path, std::optional<uint32_t> expected);
+    // Hands a request of the movie to the HTTP client; without one the askers hear of a failure.
+    void Send(CCurlHttpRequest* request);
+    // Registers the request as the fetch of key, or, when one is in flight, joins it (or fails for
+    // want of room) and deletes the request: true when the request is to be sent.
+    bool RegisterOrJoin(CSessionClient& client, const std::string& key, CCurlHttpRequest* request,
+                        std::optional<uint32_t> expected, uint32_t echoA, uint32_t echoB, uint32_t echoC,
+                        const std::string& tag);
+    // Takes the joiners (and the expected value) of the fetch the request registered, with the
+    // lock held.
+    std::vector<WaitingCommand> TakeJoiners(const CCurlHttpRequest& request,
+                                            std::optional<uint32_t>& expected);
+    // Answers each asker still connected; with the lock held.
+    void AnswerAskers(const Answer& answer);
 
     // Gives a connection accepted before the server's defaults were set those defaults; false
     // while there is no local folder yet.
@@ -117,7 +155,6 @@ private:
     // Resolves the waiting commands once the local folder is known.
     void ResolveWaiting();
 
-    std::shared_ptr<const CHashDict> Dictionary();
     // Wakes the server's data-processing thread to deliver a completed fetch.
     static void WakeServer(void* resolver);
 
@@ -128,7 +165,9 @@ private:
     size_t joined_ = 0;               // joiners of all fetches in flight
     std::deque<LandingBody> landing_; // oldest first
     size_t landingBytes_ = 0;
-    std::atomic<size_t> landingCount_{0}; // read without the lock, to skip it while none is kept
-    std::deque<WaitingCommand> waiting_;  // data-processing thread only
+    std::vector<Answer> answers_;             // prefetches that requests joined
+    std::atomic<bool> answersWaiting_{false}; // read without the lock, to skip it while none waits
+    std::atomic<size_t> landingCount_{0};     // read without the lock, to skip it while none is kept
+    std::deque<WaitingCommand> waiting_;      // data-processing thread only
     RequestRecorder recorder_;
 };

@@ -17,7 +17,6 @@ namespace {
 // The original kept these texts in wide fields of 128 characters including the terminator.
 constexpr size_t kMaxAddressUnits = 127;
 constexpr int kAddressBufferBytes = 256;
-constexpr int kFieldBufferBytes = 128;
 
 } // namespace
 
@@ -93,9 +92,9 @@ void CSessionClient::HandleGetFile(CPacketReader& reader) {
     const uint32_t echoA = reader.ReadU32();
     const uint32_t echoB = reader.ReadU32();
     const uint32_t echoC = reader.ReadU32();
-    char tag[kFieldBufferBytes];
+    char tag[session::kFieldBufferBytes];
     reader.ReadString(tag, sizeof tag);
-    char path[kFieldBufferBytes];
+    char path[session::kFieldBufferBytes];
     int pathBytes = 0;
     const int declared = reader.ReadString(path, sizeof path, &pathBytes);
     const std::string received(path, static_cast<size_t>(pathBytes));

@@ -22,6 +22,10 @@ constexpr char kPolicyAnswer[] =
 // Sent with its terminating zero.
 constexpr size_t kPolicyAnswerBytes = sizeof kPolicyAnswer;
 
+// Buffer of the tag and path fields of a get-file command, terminator included: a longer path is
+// refused.
+constexpr int kFieldBufferBytes = 128;
+
 enum Command : uint8_t { SetAddresses = 1, GetFile = 2 };
 enum ReplyStatus : uint8_t { Found = 0, Failed = 1 };
 

@@ -29,6 +29,10 @@ struct FakeLoadingService : loading::ILoadingService {
     void SetDefaultRemoteBase(const std::string& base) override {
         calls.push_back("SetDefaultRemoteBase " + base);
     }
+    void StartPrefetch(const std::string& listName, const std::string& folder,
+                       const std::string& remoteBase) override {
+        calls.push_back("StartPrefetch " + listName + " " + folder + " " + remoteBase);
+    }
 };
 
 struct FakeLoadingHost : loading::ILoadingHost {

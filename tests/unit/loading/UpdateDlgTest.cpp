@@ -165,6 +165,43 @@ TEST_F(UpdateDlgTest, CurrentFilesAreNotDownloadedAgain) {
     EXPECT_TRUE(host.openGame);
 }
 
+// With a prefetch list the service gets the dictionary as soon as it is current, downloaded or
+// found on disk, and prefetches while the loader is still on its way; the end does not load the
+// dictionary a second time.
+TEST_F(UpdateDlgTest, PrefetchStartsOnceTheDictionaryIsCurrent) {
+    for (bool dictionaryOnDisk : {false, true}) {
+        SCOPED_TRACE(dictionaryOnDisk ? "dictionary on disk" : "dictionary downloaded");
+        testing_support::TempDir folder;
+        const std::string local = folder.path().string() + "/";
+        package::LauncherSettings withList = Settings();
+        withList.prefetchList = "opening.txt";
+        if (dictionaryOnDisk)
+            testing_support::WriteText(folder.path() / "dict.bin", kDictionary);
+        Loading run(withList, local);
+        std::vector<std::string>& calls = run.host.service.calls;
+        run.Complete(loading::GameInfo, true, kGameInfo);
+        run.Complete(loading::HashKey, true, CheckFile());
+        if (!dictionaryOnDisk) {
+            EXPECT_EQ(calls.size(), 1u) << "nothing before the dictionary is current";
+            run.Complete(loading::HashDict, true, Zip("dict.bin", kDictionary));
+        }
+        const std::vector<std::string> prefetching{"StartService 9898", "LoadHashDict " + local + "dict.bin",
+                                                   "StartPrefetch opening.txt " + local +
+                                                       " http://cdn.test/base/"};
+        EXPECT_EQ(calls, prefetching);
+        EXPECT_EQ(run.Count(loading::GameLoader), 1u);
+        EXPECT_FALSE(run.dlg.LoaderReady());
+
+        run.Complete(loading::GameLoader, true, kLoader);
+        run.dlg.OnTimer();
+        EXPECT_TRUE(run.host.openGame);
+        std::vector<std::string> all = prefetching;
+        all.insert(all.end(), {"SetDefaultRemoteBase http://cdn.test/base/", "SetDefaultLocalDir " + local,
+                               "StartServiceProcessing"});
+        EXPECT_EQ(calls, all);
+    }
+}
+
 // The first retry goes out at once with its tip; later ones wait a growing, capped pause on the
 // clock, and the failure stays on the status line until the retry starts.
 TEST_F(UpdateDlgTest, RetriesBackOffOnTheClockAndShowTheFailureUntilTheyStart) {
