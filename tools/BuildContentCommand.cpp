@@ -9,7 +9,7 @@ namespace tool {
 namespace {
 
 struct Options {
-    std::string resources, loader, out, suffix, packaged;
+    std::string resources, loader, out, suffix, packaged, prefetchList;
 };
 
 int Run(const Options& options) {
@@ -27,12 +27,17 @@ int Run(const Options& options) {
         names.suffix = options.suffix;
     ContentSummary summary;
     std::string error;
-    if (!BuildContent(options.resources, options.loader, options.out, names, summary, error)) {
+    if (!BuildContent(options.resources, options.loader, options.prefetchList, options.out, names, summary,
+                      error)) {
         std::fprintf(stderr, "build-content: %s\n", error.c_str());
         return kExitFailed;
     }
     std::printf("%d resources, %llu bytes\n%s %u\n%s %u\n", summary.resources, summary.bytes,
                 names.swf.c_str(), summary.loaderValue, names.hashdicttxt.c_str(), summary.dictionaryValue);
+    if (!summary.prefetchName.empty())
+        std::printf("prefetchList=%s (%zu names)\n", summary.prefetchName.c_str(), summary.prefetchNames);
+    for (const std::string& skip : summary.prefetchSkips)
+        std::fprintf(stderr, "build-content: the launcher skips the prefetch list's %s\n", skip.c_str());
     return kExitOk;
 }
 
@@ -41,7 +46,12 @@ std::function<int()> Define(CLI::App& command) {
     command.footer("Copies the game resources of DIR under their relative paths into the output folder and\n"
                    "adds the resource dictionary (hashdicttxt), the dictionary archive (hashdictzip), the\n"
                    "game loader (swf) and the check file (hashkey). The names and the suffix list follow\n"
-                   "the settings of PACKAGED when given, else the defaults; --suffix overrides the list.");
+                   "the settings of PACKAGED when given, else the defaults; --suffix overrides the list.\n"
+                   "--prefetch LIST copies a list recorded with serve-resources --record (resource names,\n"
+                   "one a line, in the order the game's opening asks for them) into the tree under the\n"
+                   "package's prefetchList name, or its own file name; the line \"prefetchList=NAME\" in\n"
+                   "cg.txt makes the launcher fetch the listed resources while the loading window runs.\n"
+                   "Names the launcher will skip (not in the dictionary, or refused) are listed on stderr.");
     command.add_option("--resources", options->resources, "folder of the game resources")
         ->required()
         ->type_name("DIR");
@@ -50,6 +60,8 @@ std::function<int()> Define(CLI::App& command) {
         ->type_name("FILE");
     command.add_option("--out", options->out, "the content tree to write")->required()->type_name("DIR");
     command.add_option("--suffix", options->suffix, "file types checked by CRC-32")->type_name("LIST");
+    command.add_option("--prefetch", options->prefetchList, "recorded prefetch list to copy into the tree")
+        ->type_name("LIST");
     command.add_option("--package", options->packaged, "packaged launcher whose settings name the files")
         ->type_name("PACKAGED");
     return [options] { return Run(*options); };

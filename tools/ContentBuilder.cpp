@@ -1,7 +1,9 @@
 #include "ContentBuilder.h"
 
 #include "package/PackageWriter.h"
+#include "service/CHashDict.h"
 #include "service/CheckValue.h"
+#include "service/PrefetchList.h"
 #include "service/WriteWholeFile.h"
 
 #include <algorithm>
@@ -45,9 +47,52 @@ void AppendRecord(std::vector<uint8_t>& dictionary, const std::string& path, uin
         dictionary.push_back(static_cast<uint8_t>(value >> shift));
 }
 
+// The recorded list under its name in the tree, each name checked as the launcher will.
+bool CopyPrefetchList(const std::string& prefetchFile, const std::string& outDir,
+                      const package::LauncherSettings& names, const std::vector<std::string>& paths,
+                      const std::vector<uint8_t>& dictionaryBytes, ContentSummary& summary,
+                      std::string& error) {
+    const std::string name =
+        names.prefetchList.empty() ? fs::path(prefetchFile).filename().string() : names.prefetchList;
+    if (!prefetch::IsServedName(name)) {
+        error = "the prefetch list's name " + name + " is one the launcher refuses";
+        return false;
+    }
+    if (std::binary_search(paths.begin(), paths.end(), name) || name == names.hashdicttxt ||
+        name == names.hashdictzip || name == names.swf || name == names.hashkey) {
+        error = "the prefetch list's name " + name + " is taken by another file of the tree";
+        return false;
+    }
+    std::vector<uint8_t> list;
+    if (!ReadFile(prefetchFile, list)) {
+        error = "cannot read the prefetch list " + prefetchFile;
+        return false;
+    }
+    if (list.size() > prefetch::kMaxListBytes) {
+        error = "the prefetch list is over " + std::to_string(prefetch::kMaxListBytes) + " bytes";
+        return false;
+    }
+    CHashDict dictionary;
+    dictionary.Parse(dictionaryBytes.data(), dictionaryBytes.size());
+    bool cut = false;
+    std::vector<std::string> listed =
+        prefetch::ParseList(std::string_view(reinterpret_cast<const char*>(list.data()), list.size()), cut);
+    if (cut) {
+        error = "the prefetch list names more than " + std::to_string(prefetch::kMaxNames) + " resources";
+        return false;
+    }
+    for (const std::string& entry : listed)
+        if (std::string reason = prefetch::SkipReason(entry, dictionary); !reason.empty())
+            summary.prefetchSkips.push_back(entry + ": " + reason);
+    summary.prefetchName = name;
+    summary.prefetchNames = listed.size();
+    return WriteFile(fs::path(outDir) / name, list, error);
+}
+
 } // namespace
 
-bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile, const std::string& outDir,
+bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile,
+                  const std::string& prefetchFile, const std::string& outDir,
                   const package::LauncherSettings& names, ContentSummary& summary, std::string& error) {
     SetCheckValueSuffixList(names.suffix);
     std::error_code code;
@@ -98,6 +143,9 @@ bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile
     summary.dictionaryValue = CheckValueOf(names.hashdicttxt, dictionary);
     std::string check =
         std::to_string(summary.loaderValue) + " " + std::to_string(summary.dictionaryValue) + "\n";
+    if (!prefetchFile.empty() &&
+        !CopyPrefetchList(prefetchFile, outDir, names, paths, dictionary, summary, error))
+        return false;
     return WriteFile(fs::path(outDir) / names.hashdicttxt, dictionary, error) &&
            WriteFile(fs::path(outDir) / names.hashdictzip, archive, error) &&
            WriteFile(fs::path(outDir) / names.swf, loader, error) &&

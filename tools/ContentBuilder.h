@@ -6,6 +6,7 @@
 #include "package/LauncherSettings.h"
 
 #include <string>
+#include <vector>
 
 namespace tool {
 
@@ -14,12 +15,18 @@ struct ContentSummary {
     unsigned long long bytes = 0;
     unsigned loaderValue = 0;
     unsigned dictionaryValue = 0;
+    std::string prefetchName;               // where the prefetch list went, empty without one
+    size_t prefetchNames = 0;               // names of the list
+    std::vector<std::string> prefetchSkips; // "NAME: reason" for each name the launcher will skip
 };
 
 // The file names and the suffix list come from the settings: hashkey, hashdicttxt, hashdictzip,
-// swf and suffix. False with a message in `error` when something cannot be read or written, or a resource
-// path does not fit a dictionary record (255 bytes).
-bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile, const std::string& outDir,
+// swf, suffix, and prefetchList for the copy of prefetchFile (the list file's own name when the
+// settings name none). False with a message in `error` when something cannot be read or written,
+// a resource path does not fit a dictionary record (255 bytes), or the prefetch list is over its
+// bound or would sit under a name the launcher refuses or another file uses.
+bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile,
+                  const std::string& prefetchFile, const std::string& outDir,
                   const package::LauncherSettings& names, ContentSummary& summary, std::string& error);
 
 } // namespace tool

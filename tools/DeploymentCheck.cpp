@@ -8,6 +8,7 @@
 #include "platform/HttpGetText.h"
 #include "service/CHashDict.h"
 #include "service/CheckValue.h"
+#include "service/PrefetchList.h"
 
 #include <climits>
 #include <cstdint>
@@ -93,6 +94,8 @@ public:
 
         if (haveDictionary && options_.resources > 0)
             CheckResources(base, dictionary);
+        if (haveDictionary && !settings_.prefetchList.empty())
+            CheckPrefetchList(base, dictionary);
         return problems_;
     }
 
@@ -192,6 +195,32 @@ private:
                         ", the dictionary's " + std::to_string(expected) +
                         " (players fetch it at every request)");
         }
+    }
+
+    // Each name the launcher will skip, as it will.
+    void CheckPrefetchList(const std::string& base, const std::vector<std::uint8_t>& dictionaryBytes) {
+        const std::string& name = settings_.prefetchList;
+        if (!prefetch::IsServedName(name)) {
+            Problem("prefetch list: the name " + name + " is refused (the launcher prefetches nothing)");
+            return;
+        }
+        std::string list;
+        if (!Fetch("prefetch list", base + name, prefetch::kMaxListBytes + 1, list))
+            return;
+        if (list.size() > prefetch::kMaxListBytes) {
+            Problem("prefetch list: " + base + name + " is over " + std::to_string(prefetch::kMaxListBytes) +
+                    " bytes (the launcher prefetches nothing)");
+            return;
+        }
+        CHashDict dictionary;
+        dictionary.Parse(dictionaryBytes.data(), dictionaryBytes.size());
+        bool cut = false;
+        for (const std::string& entry : prefetch::ParseList(list, cut))
+            if (std::string reason = prefetch::SkipReason(entry, dictionary); !reason.empty())
+                Problem("prefetch list: " + entry + ": " + reason + " (the launcher skips it)");
+        if (cut)
+            Problem("prefetch list: " + base + name + " names more than " +
+                    std::to_string(prefetch::kMaxNames) + " resources (the launcher ignores the rest)");
     }
 
     const package::LauncherSettings& settings_;

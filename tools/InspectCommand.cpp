@@ -220,6 +220,8 @@ std::function<int()> DefineInspect(CLI::App& command) {
                    "content server, and reports check values out of step, an archive that differs from\n"
                    "the plain dictionary, and a loader that does not decrypt with aesKey to a SWF\n"
                    "movie; --resources N also fetches the first N dictionary entries and checks them.\n"
+                   "With prefetchList set it fetches the list and reports every name the launcher will\n"
+                   "skip: names missing from the dictionary and names the service refuses.\n"
                    "The update server's version file (server, port, versionUrl) must be reachable.\n"
                    "exit codes: 0 no problems, 1 problems found, 2 usage error");
     command.add_option("PACKAGED", options->path, "the packaged launcher")->required();

@@ -156,6 +156,60 @@ TEST_F(InspectOnlineTest, DamagedResourceIsReportedOnlyWhenChecked) {
                                "/cdn/img/a.png cannot be fetched");
 }
 
+// A recorded list goes into the tree under the package's prefetchList name; build-content names
+// the entries the launcher will skip, and inspect reports them against the served dictionary.
+TEST_F(InspectOnlineTest, PrefetchListEntriesTheLauncherSkipsAreReported) {
+    const std::string list = "img/a.png\r\ntext.txt\nimg/gone.png\n\n../hashkey.txt\n";
+    WriteText(dir / "opening.rec", list);
+    std::string settings = std::regex_replace(ReadText(dir / "config/cg.txt"), std::regex("\nfirstUrl="),
+                                              "\nprefetchList=opening.txt\nfirstUrl=");
+    WriteText(dir / "config/cg.txt", settings);
+    ASSERT_EQ(RunTool({"pack", "--exe", "/bin/true", "--config", (dir / "config").string(), "--out",
+                       packaged.string()})
+                  .exitCode,
+              0);
+    fs::remove_all(content);
+    std::vector<std::string> build{"build-content",
+                                   "--resources",
+                                   (dir / "resources").string(),
+                                   "--loader",
+                                   (dir / "loader.dat").string(),
+                                   "--out",
+                                   content.string(),
+                                   "--prefetch",
+                                   (dir / "opening.rec").string()};
+    auto taken = RunTool(build); // without the package the list keeps its own name
+    EXPECT_EQ(taken.exitCode, 0) << taken.err;
+    EXPECT_EQ(ReadText(content / "opening.rec"), list);
+    build.insert(build.end(), {"--package", packaged.string()});
+    auto built = RunTool(build);
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_NE(built.out.find("prefetchList=opening.txt (4 names)"), std::string::npos) << built.out;
+    EXPECT_NE(built.err.find("the launcher skips the prefetch list's img/gone.png: not in the dictionary"),
+              std::string::npos)
+        << built.err;
+    EXPECT_EQ(ReadText(content / "opening.txt"), list);
+
+    auto report = RunTool({"inspect", packaged.string(), "--online"});
+    EXPECT_EQ(report.exitCode, 1);
+    EXPECT_EQ(Problems(report.out),
+              (std::vector<std::string>{
+                  "prefetch list: img/gone.png: not in the dictionary (the launcher skips it)",
+                  "prefetch list: ../hashkey.txt: a name the service refuses (the launcher "
+                  "skips it)"}))
+        << report.out;
+
+    // A list cannot take the place of a resource.
+    WriteText(dir / "text.txt", "img/a.png\n");
+    build[build.size() - 3] = (dir / "text.txt").string();
+    build.resize(build.size() - 2);
+    auto clash = RunTool(build);
+    EXPECT_EQ(clash.exitCode, 1);
+    EXPECT_NE(clash.err.find("the prefetch list's name text.txt is taken by another file of the tree"),
+              std::string::npos)
+        << clash.err;
+}
+
 TEST_F(InspectOnlineTest, MissingVersionFileIsReported) {
     fs::remove(dir / "update/version.txt");
     auto report = RunTool({"inspect", packaged.string(), "--online"});
