@@ -148,7 +148,8 @@ int ChildProcess::Stop() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-NginxPeer::NginxPeer(const std::string& root) {
+NginxPeer::NginxPeer(const std::string& root, const std::string& directives,
+                     const std::string& listenOptions) {
     char pattern[] = "/tmp/launcher-nginx-XXXXXX";
     prefix_ = mkdtemp(pattern);
     port_ = FreePort();
@@ -159,7 +160,8 @@ NginxPeer::NginxPeer(const std::string& root) {
         << "  client_body_temp_path " << prefix_ << "/body;\n  proxy_temp_path " << prefix_ << "/proxy;\n"
         << "  fastcgi_temp_path " << prefix_ << "/fastcgi;\n  uwsgi_temp_path " << prefix_ << "/uwsgi;\n"
         << "  scgi_temp_path " << prefix_ << "/scgi;\n"
-        << "  server {\n    listen 127.0.0.1:" << port_ << ";\n    root " << root << ";\n  }\n}\n";
+        << "  server {\n    listen 127.0.0.1:" << port_ << " " << listenOptions << ";\n    root " << root
+        << ";\n    " << directives << "\n  }\n}\n";
     process_ = new ChildProcess(
         {"nginx", "-p", prefix_, "-e", prefix_ + "/error.log", "-c", prefix_ + "/nginx.conf"},
         prefix_ + "/stderr.log");

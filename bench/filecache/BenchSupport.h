@@ -45,10 +45,13 @@ private:
     int out_ = -1;
 };
 
-// nginx serving a folder on 127.0.0.1 with one worker, in a temporary prefix, not as a daemon.
+// nginx serving a folder on 127.0.0.1 with one worker, in a temporary prefix, not as a daemon;
+// `directives` go into its server block (such as "limit_rate 1m;"), `listenOptions` onto its
+// listen line (such as "sndbuf=16k").
 class NginxPeer {
 public:
-    explicit NginxPeer(const std::string& root);
+    explicit NginxPeer(const std::string& root, const std::string& directives = "",
+                       const std::string& listenOptions = "");
     ~NginxPeer();
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
     pid_t pid() const;
