@@ -76,6 +76,7 @@ public:
     // True when the cache file of path below folder matches the dictionary, checked as a hit is.
     bool IsCached(const std::string& path, const std::string& folder);
 
+    // The dictionary in force; null before the first is loaded.
     std::shared_ptr<const CHashDict> Dictionary();
 
     // Requests waiting on a fetch another request started.
