@@ -143,7 +143,6 @@ protected:
     std::atomic<int> contentRequests{0};
     int port = 0;
 
-private:
     // The resource, or 404 with "not here: <path>".
     void Answer(const std::string& path, httplib::Response& res) {
         auto it = resources.find(path);
@@ -155,6 +154,7 @@ private:
         res.set_content(it->second, "application/octet-stream");
     }
 
+private:
     std::mutex gateMutex_;
     std::condition_variable gateOpened_;
     bool gateOpen_ = false;

@@ -28,12 +28,7 @@ protected:
             std::unique_lock<std::mutex> lock(gateMutex);
             order.push_back(name);
             gateOpened.wait_for(lock, std::chrono::seconds(20), [&] { return held.count(name) == 0; });
-            auto it = resources.find(name);
-            if (it == resources.end()) {
-                res.status = 404;
-                return;
-            }
-            res.set_content(it->second, "application/octet-stream");
+            Answer(name, res);
         });
     }
     void Release() {
@@ -49,7 +44,7 @@ protected:
         std::lock_guard<std::mutex> lock(gateMutex);
         return order;
     }
-    int Transfers(const std::string& name) {
+    int Asked(const std::string& name) {
         std::vector<std::string> seen = Order();
         return static_cast<int>(std::count(seen.begin(), seen.end(), name));
     }
@@ -134,7 +129,7 @@ TEST_F(FileServicePrefetchTest, MovieRequestsOvertakeQueuedPrefetchesAndJoinTheO
     }
     ASSERT_TRUE(log.WaitFor("prefetch done: 11 fetched, 0 failed, 1 fetched by the game, 0 skipped"));
     for (const std::string& name : listed) {
-        EXPECT_EQ(Transfers(name), 1) << name;
+        EXPECT_EQ(Asked(name), 1) << name;
         EXPECT_TRUE(WaitStored(name, resources[name])) << name;
     }
 }
