@@ -15,11 +15,6 @@ namespace {
 const char kDesktopEntrySuffix[] = ".desktop";
 const int kMaxShortcutsExamined = 1001;
 
-std::string FileNameOf(const std::string& path) {
-    auto slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string WithSlash(std::string folder) {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
@@ -56,7 +51,7 @@ bool WriteBrowserEmulation(const std::string& executablePath, platform::BrowserE
         platform::ShowMessage("Failed to open registry!", "Error");
         return false;
     }
-    if (!store.Write(FileNameOf(executablePath), value)) {
+    if (!store.Write(package::FileNameOf(executablePath), value)) {
         platform::ShowMessage("Write the registry failed!", "Error");
         return false;
     }
@@ -97,7 +92,7 @@ void EnsureDesktopShortcut(const std::string& executablePath, const std::string&
         return;
     std::string name = initname;
     if (name.empty()) {
-        name = FileNameOf(executablePath);
+        name = package::FileNameOf(executablePath);
         auto dot = name.rfind('.');
         if (dot != std::string::npos)
             name.resize(dot);

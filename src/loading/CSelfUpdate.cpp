@@ -3,6 +3,7 @@
 #include "loading/DownloadKind.h"
 #include "loading/UpdateScript.h"
 #include "loading/UpdateSignature.h"
+#include "package/FileHelpers.h"
 #include "package/LeadingInt.h"
 #include "service/WriteWholeFile.h"
 #include "service/support/Log.h"
@@ -19,11 +20,6 @@ namespace loading {
 
 namespace {
 
-std::string LastComponent(const std::string& exeUrl) {
-    auto cut = exeUrl.find_last_of("/\\");
-    return cut == std::string::npos ? exeUrl : exeUrl.substr(cut + 1);
-}
-
 bool ReadWholeFile(const std::string& path, std::string& data) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -35,11 +31,11 @@ bool ReadWholeFile(const std::string& path, std::string& data) {
 } // namespace
 
 std::string UpdateDownloadName(int32_t tick, const std::string& exeUrl) {
-    return std::to_string(tick) + LastComponent(exeUrl);
+    return std::to_string(tick) + package::FileNameOf(exeUrl);
 }
 
 bool IsUpdateDownloadName(const std::string& name, const std::string& exeUrl) {
-    const std::string fileName = LastComponent(exeUrl);
+    const std::string fileName = package::FileNameOf(exeUrl);
     if (name.size() <= fileName.size() ||
         name.compare(name.size() - fileName.size(), fileName.size(), fileName) != 0)
         return false;

@@ -28,6 +28,11 @@ std::string DirectoryOf(std::string_view path) {
     return std::string(path.substr(0, last));
 }
 
+std::string FileNameOf(std::string_view path) {
+    std::size_t last = path.find_last_of("/\\");
+    return std::string(last == std::string_view::npos ? path : path.substr(last + 1));
+}
+
 std::string FolderOf(std::string_view path) {
     std::size_t last = path.rfind('/');
     if (last == std::string_view::npos || last == 0)

@@ -13,6 +13,9 @@ bool FileExists(const std::string& path);
 // The part of path before its last separator; empty when it has none or only a leading one.
 std::string DirectoryOf(std::string_view path);
 
+// The part of path after its last separator ("/" or "\"); the whole path when it has none.
+std::string FileNameOf(std::string_view path);
+
 // The folder of a file-system path: the part before its last "/" (a "\" is part of a Linux file
 // name); empty when it has none or only a leading one.
 std::string FolderOf(std::string_view path);

@@ -165,13 +165,9 @@ bool CResourceResolver::RegisterOrJoin(CSessionClient& client, const std::string
                                        uint32_t echoA, uint32_t echoB, uint32_t echoC,
                                        const std::string& tag) {
     std::unique_lock<std::mutex> guard(mutex_);
-    auto [fetch, registered] = inFlight_.try_emplace(key);
-    if (registered) {
-        // Registered before the request is queued: its completion may be dispatched at once.
-        fetch->second.request = request;
-        fetch->second.expected = expected;
+    auto fetch = RegisterFetch(key, request, expected);
+    if (fetch == inFlight_.end())
         return true;
-    }
     const std::string address = request->url;
     delete request;
     if (fetch->second.joiners.size() >= kMaxJoinersPerFetch || joined_ >= kMaxJoinersInAll) {
@@ -182,6 +178,29 @@ bool CResourceResolver::RegisterOrJoin(CSessionClient& client, const std::string
     fetch->second.joiners.push_back({client.Id(), echoA, echoB, echoC, tag, {}});
     ++joined_;
     return false;
+}
+
+std::map<std::string, CResourceResolver::FetchInFlight>::iterator
+CResourceResolver::RegisterFetch(const std::string& key, const CCurlHttpRequest* request,
+                                 std::optional<uint32_t> expected) {
+    auto [fetch, registered] = inFlight_.try_emplace(key);
+    if (!registered)
+        return fetch;
+    // Registered before the request is queued: its completion may be dispatched at once.
+    fetch->second.request = request;
+    fetch->second.expected = expected;
+    return inFlight_.end();
+}
+
+std::shared_ptr<const std::vector<char>>
+CResourceResolver::KeepFetchedBody(const CCurlHttpResponse& response, std::optional<uint32_t> expected) {
+    if (!response.success)
+        return nullptr;
+    const CCurlHttpRequest& request = *response.request;
+    std::shared_ptr<const std::vector<char>> body = response.ShareBody();
+    KeepLanding(FetchKey(request.url, request.localPath), response,
+                StoredFileAnswers(request.localPath, expected, body->size()));
+    return body;
 }
 
 void CResourceResolver::DropLanded(uint64_t now) {
@@ -310,11 +329,7 @@ void CResourceResolver::OnFetchCompleted(CCurlHttpResponse* response) {
     if (server_ == nullptr)
         return;
     // The replies send the body from where it is, while the file writer stores it.
-    if (response->success) {
-        answer.body = response->ShareBody();
-        KeepLanding(FetchKey(request.url, request.localPath), *response,
-                    StoredFileAnswers(request.localPath, expected, answer.body->size()));
-    }
+    answer.body = KeepFetchedBody(*response, expected);
     AnswerAskers(answer);
 }
 
@@ -371,13 +386,10 @@ CResourceResolver::Prefetch(const std::string& path, const std::string& folder, 
     {
         std::lock_guard<std::mutex> guard(mutex_);
         // The movie may have started it since the look above.
-        auto [fetch, registered] = inFlight_.try_emplace(key);
-        if (!registered) {
+        if (RegisterFetch(key, request, expected) != inFlight_.end()) {
             delete request;
             return PrefetchStart::InFlight;
         }
-        fetch->second.request = request;
-        fetch->second.expected = expected;
     }
     if (client->Enqueue(request) != 0) {
         // The client stopped: requests that joined meanwhile hear of the failure.
@@ -404,10 +416,7 @@ void CResourceResolver::OnPrefetched(CCurlHttpResponse* response) {
     std::lock_guard<std::mutex> guard(mutex_);
     std::optional<uint32_t> expected;
     std::vector<WaitingCommand> joiners = TakeJoiners(request, expected);
-    std::shared_ptr<const std::vector<char>> body = response->success ? response->ShareBody() : nullptr;
-    if (body != nullptr)
-        KeepLanding(FetchKey(request.url, request.localPath), *response,
-                    StoredFileAnswers(request.localPath, expected, body->size()));
+    std::shared_ptr<const std::vector<char>> body = KeepFetchedBody(*response, expected);
     if (joiners.empty() || server_ == nullptr)
         return;
     answers_.push_back({std::move(joiners), std::move(body), static_cast<uint32_t>(response->body.size()),

@@ -110,6 +110,15 @@ private:
     // Whether the file stored from a body of this size will be a cache hit for path: only then
     // does the body kept for requests go once its file is stored.
     static bool StoredFileAnswers(const std::string& path, std::optional<uint32_t> expected, size_t size);
+    // Registers the request as the fetch of key unless one is in flight: returns that one, or end()
+    // when the request was registered. With the lock held.
+    std::map<std::string, FetchInFlight>::iterator
+    RegisterFetch(const std::string& key, const CCurlHttpRequest* request, std::optional<uint32_t> expected);
+    // The body of a successful fetch, kept for late requests until its file is stored (or for its
+    // whole time where the stored file would not answer them); null for a failed fetch. With the
+    // lock held.
+    std::shared_ptr<const std::vector<char>> KeepFetchedBody(const CCurlHttpResponse& response,
+                                                             std::optional<uint32_t> expected);
     // Keeps a fetched body for requests, untilStored its file is stored, else for its whole time;
     // with the lock held.
     void KeepLanding(const std::string& key, const CCurlHttpResponse& response, bool untilStored);
