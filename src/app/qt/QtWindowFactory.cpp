@@ -30,6 +30,7 @@ std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app, platform::Prepa
             std::error_code ignored;
             setup.currentFolder = std::filesystem::current_path(ignored).string();
             setup.preparedPlayer = &player_;
+            setup.onFirstGameCall = [] { norlib::Log(norlib::LogLevelInfo, "game movie's first call"); };
             CGameDialog dialog(app_.Config(), setup, nullptr);
             LogWhenShown(dialog, "game");
             return dialog.RunModal();

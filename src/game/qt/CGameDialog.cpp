@@ -26,6 +26,8 @@
 #include <QSystemTrayIcon>
 #include <QWindow>
 
+#include <utility>
+
 namespace {
 
 constexpr std::uint32_t kHomeKeysym = 0xFF50; // XK_Home
@@ -240,6 +242,8 @@ CSkinButton* CGameDialog::ButtonAt(int index) const {
 void CGameDialog::OnFSCommand(const std::string&, const std::string&) {}
 
 void CGameDialog::OnFlashCall(const std::string& request) {
+    if (auto told = std::exchange(m_setup.onFirstGameCall, nullptr))
+        told();
     m_logic->Bridge().OnFlashCall(request);
 }
 

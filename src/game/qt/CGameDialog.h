@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ struct tagGameDialogSetup {
     std::string currentFolder;          // where config.ini is looked for
     game::MillisecondClock clock;       // the function-key gate's clock; none: the system's
     platform::PreparedFlashPlayer* preparedPlayer = nullptr; // a control made ahead; none: a new one
+    std::function<void()> onFirstGameCall; // told once, when the movie calls the launcher first
 };
 
 class CGameDialog : public QDialog, public game::IGameWindowView, public platform::IShockwaveFlashEvents {

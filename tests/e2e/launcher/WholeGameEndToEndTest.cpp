@@ -54,6 +54,11 @@ TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
     ASSERT_NE(gameShown, std::string::npos) << text;
     EXPECT_LT(launcherShown, loadingShown);
     EXPECT_LT(loadingShown, gameShown);
+    // The movie's first call is logged, once, however many calls follow.
+    const size_t firstCall = text.find("game movie's first call");
+    ASSERT_NE(firstCall, std::string::npos) << text;
+    EXPECT_LT(loadingShown, firstCall);
+    EXPECT_EQ(text.rfind("game movie's first call"), firstCall) << text;
     // The game's resources came through the resource service and are cached for the next time.
     for (const char* resource :
          {"pictures/banner.png", "pictures/hero.png", "texts/welcome.txt", "movies/spinner.swf"}) {
