@@ -136,10 +136,10 @@ double MissRound(const ServicePeer& service, const std::vector<Resource>& resour
     size_t good = FetchThroughService(service.port(), resources, latencies);
     double wall = Seconds(begin);
     ProcessReading after = ReadProcess(service.pid());
-    std::printf("  %s: %.3f s wall, %zu/%zu answered, service cpu %.2f s, %ld page faults, "
+    std::printf("  %s: %.3f s wall, %zu/%zu answered, service cpu %.2f s, %ld page faults, peak rss %ld MiB, "
                 "request p50 %.2f ms p99 %.2f ms\n",
                 label.c_str(), wall, good, resources.size(), after.cpuSeconds - before.cpuSeconds,
-                after.minorFaults - before.minorFaults, Percentile(latencies, 0.5),
+                after.minorFaults - before.minorFaults, after.peakRssKiB / 1024, Percentile(latencies, 0.5),
                 Percentile(latencies, 0.99));
     return wall;
 }

@@ -180,6 +180,21 @@ FileHandle::~FileHandle() {
         close(fd_);
 }
 
+bool FileHandle::ReadAllAt(void* data, size_t length, uint64_t offset) const {
+    auto* bytes = static_cast<char*>(data);
+    while (length > 0) {
+        ssize_t read = pread(fd_, bytes, length, static_cast<off_t>(offset));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read <= 0)
+            return false;
+        bytes += read;
+        length -= static_cast<size_t>(read);
+        offset += static_cast<uint64_t>(read);
+    }
+    return true;
+}
+
 FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     if (this != &other) {
         if (fd_ >= 0)
@@ -230,8 +245,10 @@ bool ConfinedFolder::IsStillAt(const std::string& path) const {
 ConfinedFolder ConfinedFolder::Subfolder(std::string_view relative, bool create) const {
     if (!IsOpen())
         return ConfinedFolder(FileHandle());
-    if (!create)
-        return ConfinedFolder(FileHandle(OpenBeneath(folder_.Get(), relative, kFolderFlags)));
+    // Mostly the folder is there already: one open instead of one create and one open per level.
+    FileHandle existing(OpenBeneath(folder_.Get(), relative, kFolderFlags));
+    if (existing.IsOpen() || !create)
+        return ConfinedFolder(std::move(existing));
     FileHandle current;
     int at = folder_.Get();
     bool whole = ForEachComponent(relative, [&](const std::string& part, bool) {
@@ -256,7 +273,7 @@ FileHandle ConfinedFolder::CreateUniqueFile(const std::string& prefix, std::stri
         return FileHandle();
     for (int attempt = 0; attempt < 8; ++attempt) {
         name = prefix + RandomSuffix();
-        int fd = openat(folder_.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+        int fd = openat(folder_.Get(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                         kNewFileMode);
         if (fd >= 0)
             return FileHandle(fd);

@@ -28,6 +28,9 @@ public:
 
     // Writes every byte; false on the first failure.
     bool WriteAll(const void* data, size_t length) const;
+    // Reads exactly length bytes from offset without moving the file position, so that readers on
+    // several threads may share the handle; false on a failure or a shorter file.
+    bool ReadAllAt(void* data, size_t length, uint64_t offset) const;
 
 private:
     int fd_ = -1;
@@ -80,7 +83,8 @@ public:
     // a component is no folder, is a symlink or is "..".
     ConfinedFolder Subfolder(std::string_view relative, bool create) const;
     // A new empty file in this folder named prefix followed by random characters, created
-    // exclusively (O_EXCL), so nothing planted under a guessed name is ever written through.
+    // exclusively (O_EXCL), so nothing planted under a guessed name is ever written through. It is
+    // open for reading too: what was written can be read back before the file gets its name.
     FileHandle CreateUniqueFile(const std::string& prefix, std::string& name) const;
     // Renames a file of this folder over another name of this folder (a symlink there is replaced,
     // not followed).

@@ -85,6 +85,7 @@ bool CCurlHttpClient::Start() {
     if (!started_.compare_exchange_strong(expected, true))
         return false;
     stopFlag_.store(0);
+    committer_.Start(std::chrono::milliseconds(durableDelayMs));
     transferWorker_.thread = std::thread(&CCurlHttpClient::TransferThreadRoutine, this);
     writerWorker_.thread = std::thread(&CCurlHttpClient::FileWriterThreadRoutine, this);
     for (Worker* worker : {&transferWorker_, &writerWorker_}) {
@@ -167,6 +168,7 @@ void CCurlHttpClient::Shutdown() {
     if (client->started_.load()) {
         client->writerWorker_.event.Set();
         client->writerWorker_.thread.join();
+        client->committer_.Stop();
         {
             CLockGuard requests(&client->requestLock_);
             curl_multi_wakeup(client->multi_);

@@ -6,6 +6,7 @@
 
 #include "service/CCurlHttpRequest.h"
 #include "service/CCurlHttpResponse.h"
+#include "service/DurableCommitter.h"
 #include "service/ManualResetEvent.h"
 #include "service/support/CCSLock.h"
 
@@ -52,6 +53,9 @@ public:
     // Largest body a transfer may bring (announced or received); a larger one fails, so the
     // client's memory stays bounded whatever a server sends.
     size_t maxBodyBytes = size_t{256} << 20;
+    // How long a stored file that must be on the disk before it gets its name waits for others to
+    // share its flush (requests meanwhile are answered from what was written). Read by Start.
+    int durableDelayMs = 1000;
 
 private:
     struct ActiveTransfer {
@@ -108,6 +112,8 @@ private:
     // Bodies of deleted responses, for the next transfers; every response is gone before the
     // client is.
     std::shared_ptr<BodyBufferPool> bodies_ = std::make_shared<BodyBufferPool>();
+    // Fed by the file writer.
+    DurableCommitter committer_;
 
     std::atomic<int> stopFlag_{1};
     std::atomic<bool> started_{false};

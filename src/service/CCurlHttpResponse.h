@@ -5,9 +5,9 @@
 
 #include "service/BodyBufferPool.h"
 #include "service/CCurlHttpRequest.h"
+#include "service/FetchedBodyState.h"
 #include "service/support/CCObject.h"
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,13 +18,14 @@ class CCurlHttpResponse : public norlib::CCObject {
     struct BodyBlock {
         std::vector<char> bytes;
         std::shared_ptr<BodyBufferPool> pool;
-        std::atomic<bool> stored{false};
         ~BodyBlock() {
             if (pool != nullptr)
                 pool->Give(std::move(bytes));
         }
     };
     std::shared_ptr<BodyBlock> block_ = std::make_shared<BodyBlock>();
+    // Apart from the block, so that following the body into its file does not keep its memory.
+    std::shared_ptr<FetchedBodyState> state_ = std::make_shared<FetchedBodyState>();
 
 public:
     explicit CCurlHttpResponse(CCurlHttpRequest* answered) : request(answered) {}
@@ -37,11 +38,14 @@ public:
     std::shared_ptr<const std::vector<char>> ShareBody() const {
         return std::shared_ptr<const std::vector<char>>(block_, &block_->bytes);
     }
-    // Set once the body is in its file, so that whoever kept it for later readers can let it go.
-    std::shared_ptr<const std::atomic<bool>> StoredFlag() const {
-        return std::shared_ptr<const std::atomic<bool>>(block_, &block_->stored);
+    // Where the body can be read from besides its memory, for whoever keeps it for later readers:
+    // once the writer has put it in a file, they can let the memory go.
+    std::shared_ptr<const FetchedBodyState> State() const { return state_; }
+    void MarkWritten(std::shared_ptr<const platform::FileHandle> file) {
+        state_->SetWritten(std::move(file));
     }
-    void MarkStored() { block_->stored.store(true, std::memory_order_release); }
+    void MarkStored() { state_->MarkStored(); }
+    std::shared_ptr<FetchedBodyState> SharedState() const { return state_; }
 
     CCurlHttpRequest* request;
     bool success = false;

@@ -2,6 +2,7 @@
 
 #include "service/CCurlHttpClient.h"
 #include "service/CSessionServer.h"
+#include "service/CacheMask.h"
 #include "service/CheckValue.h"
 #include "service/ReadCachedResource.h"
 #include "service/ResourcePath.h"
@@ -9,6 +10,8 @@
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
 #include "service/support/Utf8.h"
+
+#include <algorithm>
 
 void CResourceResolver::SetServer(CSessionServer* server) {
     // Completions wake the server's loop at once; set here, once per start of the service, not
@@ -119,11 +122,9 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
         return;
     }
     const std::string key = FetchKey(address, cacheFile);
-    if (std::shared_ptr<const std::vector<char>> body = FindLanding(key)) {
-        client.SendFileReply(echoA, echoB, echoC, tag, body, body->data(),
-                             static_cast<uint32_t>(body->size()));
+    if (std::optional<LandingBody> landed = FindLanding(key);
+        landed && AnswerFromLanding(client, *landed, echoA, echoB, echoC, tag))
         return;
-    }
     CCurlHttpRequest* request = MakeFetchRequest(address, root, below, expected);
     request->tagKind = client.Id();
     request->tagText = tag;
@@ -153,6 +154,35 @@ bool CResourceResolver::AnswerFromCache(CSessionClient& client, const platform::
     packet->Reset(); // an empty packet goes back to the pool
     client.Queue(packet);
     return false;
+}
+
+bool CResourceResolver::AnswerFromLanding(CSessionClient& client, const LandingBody& landed, uint32_t echoA,
+                                          uint32_t echoB, uint32_t echoC, const std::string& tag) {
+    if (landed.body != nullptr) {
+        client.SendFileReply(echoA, echoB, echoC, tag, landed.body, landed.body->data(), landed.size);
+        return true;
+    }
+    norlib::CDataPacket* packet = client.BeginReply(session::GetFile);
+    packet->WriteU32(echoA);
+    packet->WriteU32(echoB);
+    packet->WriteU32(echoC);
+    packet->WriteString(tag.c_str());
+    packet->WriteU8(session::Found);
+    packet->WriteU32(landed.size);
+    packet->MakeRoom(landed.size);
+    char* data = packet->pos;
+    // The file holds the body as stored: its head masked. Its CRC-32 was checked before it was
+    // written, where the dictionary has one.
+    if (!landed.file->ReadAllAt(data, landed.size, 0)) {
+        packet->Reset(); // an empty packet goes back to the pool
+        client.Queue(packet);
+        return false;
+    }
+    ApplyCacheMask(data, std::min<size_t>(landed.size, kCacheMaskSpan));
+    packet->pos += landed.size;
+    packet->dataEnd = packet->pos;
+    client.SendReply(packet);
+    return true;
 }
 
 std::string CResourceResolver::FetchKey(const std::string& address, const std::string& cacheFile) {
@@ -206,12 +236,21 @@ CResourceResolver::KeepFetchedBody(const CCurlHttpResponse& response, std::optio
 void CResourceResolver::DropLanded(uint64_t now) {
     // Erasing keeps the rest oldest first, as KeepLanding needs when it makes room.
     for (auto it = landing_.begin(); it != landing_.end();) {
-        if (it->untilMs <= now || (it->stored != nullptr && it->stored->load(std::memory_order_acquire))) {
-            landingBytes_ -= it->body->size();
+        if (it->untilMs <= now || (it->untilStored && it->state->IsStored())) {
+            if (it->body != nullptr)
+                landingBytes_ -= it->size;
             it = landing_.erase(it);
-        } else {
-            ++it;
+            continue;
         }
+        // Written: read from the file from now on, so the memory can serve the next transfers.
+        if (it->body != nullptr) {
+            if (auto file = it->state->Written()) {
+                it->file = std::move(file);
+                it->body.reset();
+                landingBytes_ -= it->size;
+            }
+        }
+        ++it;
     }
     landingCount_.store(landing_.size(), std::memory_order_relaxed);
 }
@@ -240,23 +279,25 @@ void CResourceResolver::KeepLanding(const std::string& key, const CCurlHttpRespo
         return;
     while (!landing_.empty() &&
            (landing_.size() >= kLandingFiles || landingBytes_ + body->size() > kLandingBytes)) {
-        landingBytes_ -= landing_.front().body->size();
+        if (landing_.front().body != nullptr)
+            landingBytes_ -= landing_.front().size;
         landing_.pop_front();
     }
     landingBytes_ += body->size();
+    const auto size = static_cast<uint32_t>(body->size());
     landing_.push_back(
-        {key, std::move(body), untilStored ? response.StoredFlag() : nullptr, now + kLandingMs});
+        {key, std::move(body), nullptr, size, response.State(), untilStored, now + kLandingMs});
     landingCount_.store(landing_.size(), std::memory_order_relaxed);
 }
 
-std::shared_ptr<const std::vector<char>> CResourceResolver::FindLanding(const std::string& key) {
+std::optional<CResourceResolver::LandingBody> CResourceResolver::FindLanding(const std::string& key) {
     std::lock_guard<std::mutex> guard(mutex_);
     const uint64_t now = norlib::NowMs();
     // A body stored since the cache was read still answers: its bytes are the file's.
     for (auto it = landing_.rbegin(); it != landing_.rend(); ++it)
         if (it->key == key && it->untilMs > now)
-            return it->body;
-    return nullptr;
+            return *it;
+    return std::nullopt;
 }
 
 size_t CResourceResolver::JoinedRequests() {
@@ -267,6 +308,11 @@ size_t CResourceResolver::JoinedRequests() {
 size_t CResourceResolver::KeptBodies() {
     std::lock_guard<std::mutex> guard(mutex_);
     return landing_.size();
+}
+
+size_t CResourceResolver::KeptBodyBytes() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return landingBytes_;
 }
 
 CCurlHttpRequest* CResourceResolver::MakeFetchRequest(const std::string& address,
@@ -372,7 +418,7 @@ CResourceResolver::Prefetch(const std::string& path, const std::string& folder, 
         if (inFlight_.count(key) != 0)
             return PrefetchStart::InFlight;
     }
-    if (FindLanding(key) != nullptr || IsCached(path, folder))
+    if (FindLanding(key) || IsCached(path, folder))
         return PrefetchStart::Fresh;
     CCurlHttpClient* client = CCurlHttpClient::Instance();
     if (client == nullptr)

@@ -6,6 +6,7 @@
 #include "platform/ConfinedFolder.h"
 #include "service/CCurlHttpRequest.h"
 #include "service/CHashDict.h"
+#include "service/FetchedBodyState.h"
 #include "service/IResourceResolver.h"
 #include "service/RequestRecorder.h"
 #include "service/support/CCObject.h"
@@ -44,8 +45,9 @@ public:
     static constexpr size_t kMaxJoinersInAll = 4096;
 
     // Bodies of fetches just answered are kept until the file writer has stored them, at most
-    // this long (a body it cannot store), this many and this much: a request in between is
-    // answered from them rather than fetching again.
+    // this long (a body it cannot store), this many and this much memory: a request in between is
+    // answered from them rather than fetching again. Once the writer has put a body in a file that
+    // still waits for its name, the body is read from that file and its memory goes.
     static constexpr uint64_t kLandingMs = 5000;
     static constexpr size_t kLandingFiles = 1024;
     static constexpr size_t kLandingBytes = 16 << 20;
@@ -81,8 +83,10 @@ public:
 
     // Requests waiting on a fetch another request started.
     size_t JoinedRequests();
-    // Fetched bodies kept for requests until their files are stored.
+    // Fetched bodies kept for requests until their files are stored, and the memory of those not
+    // yet read from their written files.
     size_t KeptBodies();
+    size_t KeptBodyBytes();
 
     // Where the names of requested resources are recorded, once opened.
     RequestRecorder& Recorder() { return recorder_; }
@@ -103,8 +107,11 @@ private:
     };
     struct LandingBody {
         std::string key;
-        std::shared_ptr<const std::vector<char>> body;
-        std::shared_ptr<const std::atomic<bool>> stored; // null: kept its whole time
+        std::shared_ptr<const std::vector<char>> body;    // null once it is read from its file
+        std::shared_ptr<const platform::FileHandle> file; // set once body is null
+        uint32_t size;
+        std::shared_ptr<const FetchedBodyState> state;
+        bool untilStored; // false: kept its whole time
         uint64_t untilMs;
     };
     // Whether the file stored from a body of this size will be a cache hit for path: only then
@@ -124,8 +131,12 @@ private:
     void KeepLanding(const std::string& key, const CCurlHttpResponse& response, bool untilStored);
     // Lets go of the bodies stored or kept long enough; with the lock held.
     void DropLanded(uint64_t now);
-    // A body kept for key, or null.
-    std::shared_ptr<const std::vector<char>> FindLanding(const std::string& key);
+    // The body kept for key, if any.
+    std::optional<LandingBody> FindLanding(const std::string& key);
+    // Sends a kept body as the reply, from memory or from its written file; false when that file
+    // cannot be read.
+    static bool AnswerFromLanding(CSessionClient& client, const LandingBody& landed, uint32_t echoA,
+                                  uint32_t echoB, uint32_t echoC, const std::string& tag);
     // Sends the cached file as the reply when it is there and matches expected; false otherwise.
     static bool AnswerFromCache(CSessionClient& client, const platform::ConfinedFolder& cacheFolder,
                                 const std::string& relative, uint32_t expected, uint32_t echoA,

@@ -56,15 +56,16 @@ bool NeedsDurableName(const CCurlHttpRequest& request) {
 size_t CommitDurably(std::vector<std::unique_ptr<PendingFile>>& files) {
     std::set<unsigned long long> flushed;
     std::set<unsigned long long> failed;
+    std::vector<unsigned long long> devices;
     for (const auto& file : files) {
-        unsigned long long device = file->Device();
+        const unsigned long long device = devices.emplace_back(file->Device());
         if (flushed.count(device) == 0 && failed.count(device) == 0)
             (file->SyncFileSystem() ? flushed : failed).insert(device);
     }
     size_t committed = 0;
-    for (auto& file : files) {
+    for (size_t i = 0; i < files.size(); ++i) {
         // A file whose bytes may not be on the disk must not get the name.
-        if (failed.count(file->Device()) == 0 && file->Commit())
+        if (failed.count(devices[i]) == 0 && files[i]->Commit())
             ++committed;
     }
     return committed;

@@ -33,13 +33,13 @@ PendingFile::PendingFile(const std::string& folder, const std::string& relative,
       name_(NamePart(relative)) {
     if (name_.empty() || name_ == "." || name_ == "..")
         return;
-    platform::FileHandle file =
-        folder_.CreateUniqueFile("." + name_ + std::string(kTemporaryMark), temporary_);
-    if (!file.IsOpen())
+    file_ = std::make_shared<platform::FileHandle>(
+        folder_.CreateUniqueFile("." + name_ + std::string(kTemporaryMark), temporary_));
+    if (!file_->IsOpen())
         return;
     written_ = true;
     for (const FilePiece& piece : pieces)
-        written_ = written_ && file.WriteAll(piece.data, piece.length);
+        written_ = written_ && file_->WriteAll(piece.data, piece.length);
 }
 
 PendingFile::~PendingFile() {

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,11 +43,16 @@ public:
     unsigned long long Device() const { return folder_.Device(); }
     // Renames the temporary file over the target; false when it was not written or cannot be.
     bool Commit();
+    // The written file, open for reading for as long as anyone holds it: what it holds stays
+    // readable before the rename, after it, and after a failed one removed the temporary name.
+    // Null when it was not written.
+    std::shared_ptr<const platform::FileHandle> File() const { return written_ ? file_ : nullptr; }
 
 private:
     platform::ConfinedFolder folder_;
     std::string name_;
     std::string temporary_;
+    std::shared_ptr<platform::FileHandle> file_;
     bool written_ = false;
 };
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace filecache_test {
 
@@ -37,6 +38,17 @@ inline std::string ReadFile(const std::string& path) {
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+// The files in folder whose name starts with prefix.
+inline std::vector<std::filesystem::path> Named(const std::filesystem::path& folder,
+                                                const std::string& prefix) {
+    std::vector<std::filesystem::path> found;
+    std::error_code absent;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, absent))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            found.push_back(entry.path());
+    return found;
 }
 
 inline std::string Masked(std::string bytes) {

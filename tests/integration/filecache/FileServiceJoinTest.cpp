@@ -1,8 +1,10 @@
 // Requests for a resource whose fetch is in flight wait for it: one transfer answers every
 // connection that asked, with the bytes or the failure each would have had on its own.
 #include "integration/filecache/FileCacheFixture.h"
+#include "service/CCurlHttpClient.h"
 #include "service/CResourceResolver.h"
 #include "service/CSessionServer.h"
+#include "support/PollUntil.h"
 
 using namespace filecache_test;
 
@@ -127,6 +129,43 @@ TEST_F(FileServiceJoinTest, RequestsBeforeTheFileIsStoredAreAnsweredFromTheFetch
     }
     EXPECT_EQ(Transfers("blocked.dat"), 1);
     EXPECT_TRUE(std::filesystem::is_directory(cache / "blocked.dat"));
+}
+
+// A file checked by its length gets its name only once its bytes are on the disk; meanwhile its
+// body's memory goes as soon as it is written, and a request in between is answered from the
+// written file, with the unmasked bytes, without a second transfer.
+TEST_F(FileServiceJoinTest, RequestBeforeTheRenameIsAnsweredFromTheWrittenFile) {
+    const std::string content = Content("late", 300000);
+    resources = {{"scene/late.png", content}};
+    dictionary = {{"scene/late.png", static_cast<uint32_t>(content.size())}};
+    // The flush that puts it in place does not come during the test.
+    CCurlHttpClient::Instance()->durableDelayMs = 600000;
+    GateContentServer();
+    ReleaseGate();
+    StartAll();
+    auto fetched = Get("scene/late.png", 1);
+    ASSERT_TRUE(fetched);
+    EXPECT_EQ(fetched->status, 0);
+    EXPECT_TRUE(fetched->body == content);
+    const std::filesystem::path folder = cache / "scene";
+    ASSERT_TRUE(testing_support::PollUntil([&] {
+        return Named(folder, ".late.png.part-").size() == 1 && Resolver().KeptBodies() == 1 &&
+               Resolver().KeptBodyBytes() == 0;
+    }));
+    // Written whole, as it will be stored, but not under its name: a crash now leaves no wrong file.
+    EXPECT_TRUE(ReadFile(Named(folder, ".late.png.part-")[0]) == Masked(content));
+    EXPECT_FALSE(std::filesystem::exists(folder / "late.png"));
+
+    for (uint32_t echo : {2u, 3u}) {
+        auto late = Get("scene/late.png", echo);
+        ASSERT_TRUE(late);
+        EXPECT_EQ(late->status, 0);
+        EXPECT_EQ(late->echoA, echo);
+        EXPECT_EQ(late->size, content.size());
+        EXPECT_TRUE(late->body == content);
+    }
+    EXPECT_EQ(Transfers("scene/late.png"), 1);
+    EXPECT_FALSE(std::filesystem::exists(folder / "late.png"));
 }
 
 // A fetched body is kept for requests only until its file is stored, so that its memory serves the

@@ -2,6 +2,7 @@
 // the service answers the resource correctly afterwards, and the next start removes what the
 // killed writer left.
 #include "integration/filecache/FileCacheFixture.h"
+#include "service/CCurlHttpClient.h"
 #include "service/WriteCacheFile.h"
 #include "support/ForkedChild.h"
 #include "support/LogRecorder.h"
@@ -18,16 +19,6 @@ namespace {
 class KilledWriterTest : public FileCacheFixture {};
 
 namespace fs = std::filesystem;
-
-// The files in folder whose name starts with prefix.
-std::vector<fs::path> Named(const fs::path& folder, const std::string& prefix) {
-    std::vector<fs::path> found;
-    std::error_code absent;
-    for (const auto& entry : fs::directory_iterator(folder, absent))
-        if (entry.path().filename().string().rfind(prefix, 0) == 0)
-            found.push_back(entry.path());
-    return found;
-}
 
 TEST_F(KilledWriterTest, NoCorruptFileIsServedAfterAKillDuringAWrite) {
     const std::string content = Content("big", 2 << 20);
@@ -73,6 +64,56 @@ TEST_F(KilledWriterTest, NoCorruptFileIsServedAfterAKillDuringAWrite) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 0);
     EXPECT_TRUE(reply->body == content);
+}
+
+// A service killed after it answered a fetched file that waits for the flush before its rename:
+// the file is not under the resource's name, so nothing wrong can be served from it; the next
+// service fetches it again and stores it.
+TEST_F(KilledWriterTest, AKillBeforeTheRenameLeavesNoFileUnderTheName) {
+    const std::string content = Content("waiting", 200000);
+    resources = {{"maps/waiting.png", content}};
+    dictionary = {{"maps/waiting.png", static_cast<uint32_t>(content.size())}};
+    const fs::path answered = cache.path().string() + ".answered";
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The service of its own, whose flush does not come before the kill.
+        CCurlHttpClient::Instance()->durableDelayMs = 600000;
+        StartAll();
+        if (HasFatalFailure())
+            _exit(2);
+        auto reply = Get("maps/waiting.png");
+        if (!reply || reply->status != 0 || reply->body != content)
+            _exit(3);
+        // Answered; wait until the writer has written the file, then say so and wait for the kill.
+        if (!testing_support::PollUntil(
+                [&] { return Named(cache / "maps", ".waiting.png.part-").size() == 1; }))
+            _exit(4);
+        std::ofstream(answered) << "yes";
+        for (;;)
+            pause();
+    }
+    const bool ready = testing_support::PollUntil(
+        [&] { return fs::exists(answered) || waitpid(child, nullptr, WNOHANG) != 0; },
+        std::chrono::seconds(30));
+    kill(child, SIGKILL);
+    EXPECT_EQ(testing_support::EndChild(child), -1);
+    ASSERT_TRUE(ready);
+    ASSERT_TRUE(fs::exists(answered)) << "the child ended before it was answered";
+    fs::remove(answered);
+
+    EXPECT_FALSE(fs::exists(cache / "maps/waiting.png"));
+    const std::vector<fs::path> left = Named(cache / "maps", ".waiting.png.part-");
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(ReadFile(left[0]) == Masked(content));
+
+    StartAll();
+    auto reply = Get("maps/waiting.png");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 0);
+    EXPECT_TRUE(reply->body == content);
+    EXPECT_EQ(contentRequests.load(), 1);
+    EXPECT_TRUE(WaitStored("maps/waiting.png", content));
 }
 
 TEST_F(KilledWriterTest, LeftoversOfKilledWritersAreRemovedAtTheNextStartAndNothingElse) {
