@@ -138,16 +138,20 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
     Send(request);
 }
 
-bool CResourceResolver::AnswerFromCache(CSessionClient& client, const platform::ConfinedFolder& cacheFolder,
-                                        const std::string& relative, uint32_t expected, uint32_t echoA,
-                                        uint32_t echoB, uint32_t echoC, const std::string& tag) {
+namespace {
+
+// Sends a found reply whose size and bytes `fill` appends to the packet; when it fails, nothing is
+// sent and the packet goes back to the pool.
+template <class Fill>
+bool SendFoundReply(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint32_t echoC,
+                    const std::string& tag, Fill fill) {
     norlib::CDataPacket* packet = client.BeginReply(session::GetFile);
     packet->WriteU32(echoA);
     packet->WriteU32(echoB);
     packet->WriteU32(echoC);
     packet->WriteString(tag.c_str());
     packet->WriteU8(session::Found);
-    if (ReadCachedResource(*packet, cacheFolder, relative, expected)) {
+    if (fill(*packet)) {
         client.SendReply(packet);
         return true;
     }
@@ -156,33 +160,39 @@ bool CResourceResolver::AnswerFromCache(CSessionClient& client, const platform::
     return false;
 }
 
+// Appends the size and the unmasked bytes of a body from the file it was written to (as stored:
+// its head masked; its CRC-32 was checked before it was written, where the dictionary has one).
+bool ReadWrittenBody(norlib::CDataPacket& packet, const platform::FileHandle& file, uint32_t size) {
+    packet.WriteU32(size);
+    packet.MakeRoom(size);
+    char* data = packet.pos;
+    if (!file.ReadAllAt(data, size, 0))
+        return false;
+    ApplyCacheMask(data, std::min<size_t>(size, kCacheMaskSpan));
+    packet.pos += size;
+    packet.dataEnd = packet.pos;
+    return true;
+}
+
+} // namespace
+
+bool CResourceResolver::AnswerFromCache(CSessionClient& client, const platform::ConfinedFolder& cacheFolder,
+                                        const std::string& relative, uint32_t expected, uint32_t echoA,
+                                        uint32_t echoB, uint32_t echoC, const std::string& tag) {
+    return SendFoundReply(client, echoA, echoB, echoC, tag, [&](norlib::CDataPacket& packet) {
+        return ReadCachedResource(packet, cacheFolder, relative, expected);
+    });
+}
+
 bool CResourceResolver::AnswerFromLanding(CSessionClient& client, const LandingBody& landed, uint32_t echoA,
                                           uint32_t echoB, uint32_t echoC, const std::string& tag) {
     if (landed.body != nullptr) {
         client.SendFileReply(echoA, echoB, echoC, tag, landed.body, landed.body->data(), landed.size);
         return true;
     }
-    norlib::CDataPacket* packet = client.BeginReply(session::GetFile);
-    packet->WriteU32(echoA);
-    packet->WriteU32(echoB);
-    packet->WriteU32(echoC);
-    packet->WriteString(tag.c_str());
-    packet->WriteU8(session::Found);
-    packet->WriteU32(landed.size);
-    packet->MakeRoom(landed.size);
-    char* data = packet->pos;
-    // The file holds the body as stored: its head masked. Its CRC-32 was checked before it was
-    // written, where the dictionary has one.
-    if (!landed.file->ReadAllAt(data, landed.size, 0)) {
-        packet->Reset(); // an empty packet goes back to the pool
-        client.Queue(packet);
-        return false;
-    }
-    ApplyCacheMask(data, std::min<size_t>(landed.size, kCacheMaskSpan));
-    packet->pos += landed.size;
-    packet->dataEnd = packet->pos;
-    client.SendReply(packet);
-    return true;
+    return SendFoundReply(client, echoA, echoB, echoC, tag, [&](norlib::CDataPacket& packet) {
+        return ReadWrittenBody(packet, *landed.file, landed.size);
+    });
 }
 
 std::string CResourceResolver::FetchKey(const std::string& address, const std::string& cacheFile) {
