@@ -1,7 +1,8 @@
 // The file-writer thread of CCurlHttpClient: it stores the bodies that dispatch queued for saving
 // in the cache, so that no caller waits on the disk. A body is let go as soon as it is in its file:
 // a file that must be on the disk before it gets its name waits for that in the durable committer,
-// which answers for it meanwhile through the body's state.
+// and whoever kept the body for later requests reads it meanwhile from the written file, which the
+// body's state names.
 #include "service/CCurlHttpClient.h"
 
 #include "service/WriteCacheFile.h"

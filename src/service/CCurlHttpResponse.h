@@ -45,6 +45,7 @@ public:
         state_->SetWritten(std::move(file));
     }
     void MarkStored() { state_->MarkStored(); }
+    // The same state, for the committer that marks the file stored once it is in place.
     std::shared_ptr<FetchedBodyState> SharedState() const { return state_; }
 
     CCurlHttpRequest* request;

@@ -129,7 +129,8 @@ private:
     // Keeps a fetched body for requests, untilStored its file is stored, else for its whole time;
     // with the lock held.
     void KeepLanding(const std::string& key, const CCurlHttpResponse& response, bool untilStored);
-    // Lets go of the bodies stored or kept long enough; with the lock held.
+    // Lets go of the bodies stored or kept long enough, and of the memory of those written to a
+    // file (read from it from then on); with the lock held.
     void DropLanded(uint64_t now);
     // The body kept for key, if any.
     std::optional<LandingBody> FindLanding(const std::string& key);
