@@ -1,7 +1,8 @@
 // Time from the control's creation to the demo movie's first JsCallClient, split into the
 // player page load (WebEngine, page, Ruffle's script) and the rest (wasm compile, movie load,
 // first frame); and the proportional memory (PSS) of the whole process tree while the demo runs
-// and after its window closed, with the web engine's flags as before and as the launcher sets them.
+// and after its window closed, with the web engine's flags as before, as the launcher's with both
+// WebAssembly compilers, and as the launcher sets them.
 // The first control of a process also pays the WebEngine start-up, so it is reported apart.
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/ShockwaveFlash.h"
@@ -97,7 +98,8 @@ QByteArray& UserEngineFlags() {
 
 // Runs in a child process started by BM_ProcessTreeMemory, with the engine's flags set as that
 // variant asks: the demo plays in a control of a window until it has loaded its resources, then
-// the window closes. Prints the tree's PSS at both points and by kind of process while it plays.
+// the window closes. Prints the tree's PSS at both points and, while it plays, its anonymous
+// memory and both figures by kind of process.
 int MemoryProbe() {
     auto* window = new QWidget;
     window->resize(800, 500);
@@ -113,31 +115,30 @@ int MemoryProbe() {
                           &reply);
     WaitUntil([&] { return !events.fsCommands.empty(); }, 60000);
     WaitUntil([] { return false; }, 2000); // let it settle, as a running game would
-    std::printf("playing %.1f", flash_bench::ProcessTreePssMiB());
-    for (const auto& [kind, mib] : flash_bench::ProcessTreePssByKindMiB())
+    std::printf("playing %.1f playing_anon %.1f", flash_bench::ProcessTreeMiB("Pss:"),
+                flash_bench::ProcessTreeMiB("Anonymous:"));
+    for (const auto& [kind, mib] : flash_bench::ProcessTreeByKindMiB("Pss:"))
         std::printf(" %s %.1f", kind.c_str(), mib);
+    for (const auto& [kind, mib] : flash_bench::ProcessTreeByKindMiB("Anonymous:"))
+        std::printf(" %s_anon %.1f", kind.c_str(), mib);
     control->SetEvents(nullptr);
     delete window; // the game window closes; the launcher goes on
     WaitUntil([] { return false; }, 2000);
-    std::printf(" closed %.1f\n", flash_bench::ProcessTreePssMiB());
+    std::printf(" closed %.1f\n", flash_bench::ProcessTreeMiB("Pss:"));
     return events.fsCommands.empty() ? 1 : 0;
 }
 
 // The engine's flags of each variant: "before" is the engine as it was (the launcher's own flags
-// taken out again), "now" the launcher's.
-struct MemoryVariant {
-    const char* name;
-    bool launcherFlags;
-};
-
+// taken out again), "two_tiers" the launcher's with both WebAssembly compilers, "now" the
+// launcher's as it sets them.
 void BM_ProcessTreeMemory(benchmark::State& state) {
-    const std::vector<MemoryVariant> variants{{"before", false}, {"now", true}};
+    const std::vector<std::string> variants{"before", "two_tiers", "now"};
     std::map<std::string, std::vector<double>> figures;
     for (auto _ : state) {
-        for (const MemoryVariant& variant : variants) {
+        for (const std::string& variant : variants) {
             QProcess probe;
             QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert("FLASH_BENCH_MEMORY_PROBE", variant.launcherFlags ? "now" : "before");
+            environment.insert("FLASH_BENCH_MEMORY_PROBE", QString::fromStdString(variant));
             // The probe starts from the user's flags, not from those this process was given.
             environment.insert("QTWEBENGINE_CHROMIUM_FLAGS", QString::fromLocal8Bit(UserEngineFlags()));
             probe.setProcessEnvironment(environment);
@@ -147,8 +148,7 @@ void BM_ProcessTreeMemory(benchmark::State& state) {
             const QStringList words =
                 QString::fromUtf8(probe.readAllStandardOutput()).split(' ', Qt::SkipEmptyParts);
             for (qsizetype i = 0; i + 1 < words.size(); i += 2)
-                figures[std::string(variant.name) + "_" + words[i].toStdString() + "_MiB"].push_back(
-                    words[i + 1].toDouble());
+                figures[variant + "_" + words[i].toStdString() + "_MiB"].push_back(words[i + 1].toDouble());
         }
     }
     for (const auto& [name, values] : figures)
@@ -166,6 +166,8 @@ int main(int argc, char** argv) {
     if (!probe.isEmpty()) {
         if (probe == "before")
             qputenv("QTWEBENGINE_CHROMIUM_FLAGS", UserEngineFlags());
+        if (probe == "two_tiers")
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", platform::WebEngineFlags(UserEngineFlags(), false));
         QApplication app(argc, argv);
         return MemoryProbe();
     }

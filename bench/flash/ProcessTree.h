@@ -45,27 +45,33 @@ inline std::set<int> ProcessTree() {
     return tree;
 }
 
-// PSS of the tree, in MiB.
-inline double ProcessTreePssMiB() {
+// One field of /proc/PID/smaps_rollup ("Pss:", "Anonymous:"), in MiB; 0 for a process gone.
+inline double RollupMiB(int pid, const std::string& field) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
     double kib = 0;
-    for (int pid : ProcessTree()) {
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string key;
-        double value = 0;
-        while (rollup >> key) {
-            if (key == "Pss:" && rollup >> value) {
-                kib += value;
-                break;
-            }
-        }
+    while (rollup >> key) {
+        if (key == field && rollup >> kib)
+            break;
     }
     return kib / 1024;
 }
 
-// PSS of the tree by kind of process, in MiB: "browser" (this process), the engine's helpers by
-// their --type ("zygote", "utility", ...), and "renderer" for a zygote's children, which keep the
+// A smaps_rollup field summed over the tree, in MiB. "Pss:" is the tree's share of memory; the
+// share of a shared library's pages also falls when other processes of the machine (other web
+// engine programs) map it, so on a shared machine "Anonymous:" (the processes' own heaps, code
+// generated at run time and the WebAssembly memory) is the steadier figure for comparisons.
+inline double ProcessTreeMiB(const std::string& field) {
+    double mib = 0;
+    for (int pid : ProcessTree())
+        mib += RollupMiB(pid, field);
+    return mib;
+}
+
+// The field by kind of process, in MiB: "browser" (this process), the engine's helpers by their
+// --type ("zygote", "utility", ...), and "renderer" for a zygote's children, which keep the
 // zygote's command line.
-inline std::map<std::string, double> ProcessTreePssByKindMiB() {
+inline std::map<std::string, double> ProcessTreeByKindMiB(const std::string& field) {
     std::map<std::string, double> kinds;
     const std::set<int> tree = ProcessTree();
     const auto kindOf = [](int pid) {
@@ -85,15 +91,7 @@ inline std::map<std::string, double> ProcessTreePssByKindMiB() {
         std::string kind = kindOf(pid);
         if (kind == "zygote" && tree.count(parent) && kindOf(parent) == "zygote")
             kind = "renderer";
-        std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-        std::string key;
-        double value = 0;
-        while (rollup >> key) {
-            if (key == "Pss:" && rollup >> value) {
-                kinds[kind] += value / 1024;
-                break;
-            }
-        }
+        kinds[kind] += RollupMiB(pid, field);
     }
     return kinds;
 }

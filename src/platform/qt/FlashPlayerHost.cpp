@@ -15,14 +15,38 @@ namespace {
 // all in-process already (network, audio, GPU) or started directly: two helper processes less.
 constexpr char kEngineFlags[] = "--disable-features=AudioServiceOutOfProcess --no-unsandboxed-zygote";
 
+// Ruffle's WebAssembly runs on the engine's baseline compiler alone: the optimising compiler's
+// background runs over Ruffle's large functions leave about 45 MiB of freed but fragmented heap
+// in the renderer for as long as the movie plays, and a playing movie took no more processor
+// time without them. The engine takes one value of this switch, so one the user gave wins.
+constexpr char kBaselineWasmFlag[] = "--js-flags=--liftoff-only";
+
+// With --liftoff-only a function the baseline compiler cannot take is a fatal error. It takes
+// every instruction of Ruffle's builds where the processor has what WebAssembly SIMD needs.
+bool BaselineWasmCompilerTakesEverything() {
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("sse4.1");
+#else
+    return false;
+#endif
+}
+
 } // namespace
+
+QByteArray WebEngineFlags(const QByteArray& userFlags, bool baselineWasmOnly) {
+    if (userFlags.contains(kEngineFlags))
+        return userFlags;
+    QByteArray flags = (userFlags.isEmpty() ? userFlags : userFlags + ' ') + kEngineFlags;
+    if (baselineWasmOnly && !userFlags.contains("--js-flags"))
+        flags += QByteArray(" ") + kBaselineWasmFlag;
+    return flags;
+}
 
 void PrepareFlashPlayerHost() {
     if (geteuid() == 0)
         setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    if (!flags.contains(kEngineFlags))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags.isEmpty() ? flags : flags + ' ') + kEngineFlags);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
+            WebEngineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS"), BaselineWasmCompilerTakesEverything()));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
     if (QWebEngineUrlScheme::schemeByName(kFlashScheme).name().isEmpty()) {
