@@ -18,6 +18,10 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr mode_t kNewFolderMode = 0755;
 constexpr mode_t kNewFileMode = 0644;
 
+int64_t NanosecondsOf(const timespec& time) {
+    return static_cast<int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
 // Cleared once the kernel (or a sandbox) turns out not to offer openat2.
 std::atomic<bool> haveOpenat2{true};
 
@@ -222,7 +226,7 @@ bool FileHandle::WriteAll(const void* data, size_t length) const {
 ConfinedFolder::ConfinedFolder(const std::string& path)
     : folder_(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
 
-FileHandle ConfinedFolder::OpenForReading(std::string_view relative, uint64_t* size) const {
+FileHandle ConfinedFolder::OpenForReading(std::string_view relative, FileStatus* status) const {
     if (!IsOpen())
         return FileHandle();
     // Non-blocking, so that a planted FIFO cannot hold the open; it is refused below.
@@ -230,8 +234,10 @@ FileHandle ConfinedFolder::OpenForReading(std::string_view relative, uint64_t* s
     struct stat info {};
     if (!file.IsOpen() || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
         return FileHandle();
-    if (size != nullptr)
-        *size = static_cast<uint64_t>(info.st_size);
+    if (status != nullptr)
+        *status = {static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                   static_cast<uint64_t>(info.st_size), NanosecondsOf(info.st_mtim),
+                   NanosecondsOf(info.st_ctim)};
     return file;
 }
 

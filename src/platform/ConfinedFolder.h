@@ -36,6 +36,16 @@ private:
     int fd_ = -1;
 };
 
+// What fstat tells of an open regular file: its identity, size, and its last modification and
+// status change (nanoseconds since the epoch).
+struct FileStatus {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    uint64_t size = 0;
+    int64_t modifiedNs = 0;
+    int64_t changedNs = 0;
+};
+
 // A regular file or a symlink met by ConfinedFolder::Walk.
 struct WalkedEntry {
     std::string_view path; // relative to the walked folder, "/"-separated
@@ -74,8 +84,8 @@ public:
 
     // A regular file below the folder ("/"-separated relative path), opened read-only. Not open
     // when it is missing, is no regular file or would be reached through a symlink or "..". With
-    // size, the file's size is stored there (the check for a regular file reads it anyway).
-    FileHandle OpenForReading(std::string_view relative, uint64_t* size = nullptr) const;
+    // status, the file's status is stored there (the check for a regular file reads it anyway).
+    FileHandle OpenForReading(std::string_view relative, FileStatus* status = nullptr) const;
     // True while path still leads to the folder this object holds: false once it was removed,
     // renamed or replaced, or when it was never open.
     bool IsStillAt(const std::string& path) const;

@@ -2,6 +2,8 @@
 
 #include "service/support/CWideString.h"
 
+#include "platform/SendFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -94,6 +96,16 @@ int CCustomSocket::SendPair(const void* first, int firstSize, const void* second
         return -1;
     }
     return total;
+}
+
+int64_t CCustomSocket::SendFile(int file, int64_t offset, int64_t count) {
+    const platform::SendFileResult result = platform::SendFileRange(handle_, file, offset, count);
+    if (result.sent > 0)
+        return result.sent;
+    if (result.error == EAGAIN)
+        return -2;
+    HandleSocketError(result.error);
+    return -1;
 }
 
 int CCustomSocket::Create() {

@@ -28,6 +28,10 @@ public:
     // Sends the bytes of two runs as one stream, in as few calls as the socket allows; results as
     // Send.
     int SendPair(const void* first, int firstSize, const void* second, int secondSize, int flags = 0);
+    // Sends up to count bytes of an open file from offset, straight from the file: the bytes sent,
+    // -2 when nothing could be sent without blocking, -1 on error (also when the file ended before
+    // the range: the peer was promised bytes that are gone, so the connection is closed).
+    int64_t SendFile(int file, int64_t offset, int64_t count);
 
     int Create();
     int SetBlocking(bool blocking);

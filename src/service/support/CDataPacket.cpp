@@ -73,9 +73,18 @@ void CDataPacket::SetTail(std::shared_ptr<const void> owner, const char* data, i
     tailRemaining = size;
 }
 
+void CDataPacket::SetFileTail(platform::FileHandle file, int64_t offset, int64_t size) {
+    ClearTail();
+    tailFile = std::move(file);
+    tailOffset = offset;
+    tailRemaining = size;
+}
+
 void CDataPacket::ClearTail() {
     tailOwner.reset();
     tailData = nullptr;
+    tailFile = platform::FileHandle();
+    tailOffset = 0;
     tailRemaining = 0;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Byte buffer of one outgoing packet; its record lives in a block of its pool.
 
+#include "platform/ConfinedFolder.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -15,10 +17,13 @@ struct CDataPacket {
     char* dataEnd = nullptr; // end of the written data
     CSendPacketPool* pool = nullptr;
 
-    // Bytes sent after the packet's own without being copied into it, from memory that
-    // tailOwner keeps alive until the packet is done.
+    // Bytes sent after the packet's own without being copied into it: from memory that
+    // tailOwner keeps alive until the packet is done, or from tailFile at tailOffset, a file held
+    // open until then.
     std::shared_ptr<const void> tailOwner;
     const char* tailData = nullptr;
+    platform::FileHandle tailFile;
+    int64_t tailOffset = 0;
     int64_t tailRemaining = 0;
 
     // Grows (or shrinks) the buffer to the next multiple of 256 above n, keeping the written data.
@@ -35,8 +40,12 @@ struct CDataPacket {
     // Frees the buffer; all four pointers become null.
     void Release();
     void SetTail(std::shared_ptr<const void> owner, const char* data, int64_t size);
+    // The tail is size bytes of file from offset; the packet owns the descriptor from now on.
+    void SetFileTail(platform::FileHandle file, int64_t offset, int64_t size);
+    // Frees the tail (closing its file).
     void ClearTail();
     bool HasPending() const { return dataEnd > pos || tailRemaining > 0; }
+    bool HasFileTail() const { return tailFile.IsOpen(); }
 
     int64_t Capacity() const { return memEnd - mem; }
     int64_t Size() const { return dataEnd - mem; }

@@ -4,6 +4,7 @@
 #include "service/support/CWakeEvent.h"
 
 #include <algorithm>
+#include <sys/socket.h>
 
 namespace norlib {
 
@@ -59,6 +60,8 @@ void CSendPacketPool::Queue(CDataPacket* packet) {
     }
     packet->pos = packet->mem;
     queuedBytes_.fetch_add(packet->Size() + packet->tailRemaining, std::memory_order_relaxed);
+    if (packet->HasFileTail())
+        fileTails_.fetch_add(1, std::memory_order_relaxed);
     sendQueue_.Push(packet);
     // Only once the packet is listed again, so that FreeAllRecords never frees it while it is out.
     outstanding_.fetch_sub(1);
@@ -75,9 +78,34 @@ int Clamp(int64_t n) {
     return static_cast<int>(std::min(n, kSendPiece));
 }
 
+// What is left of a packet whose tail is a file: its own bytes, held back (MSG_MORE) so that they
+// leave in one segment with the file's first bytes, then one call for the file.
+int64_t SendWithFile(inet::socket::CCustomSocket& socket, CDataPacket& packet, bool& whole) {
+    const int own = Clamp(packet.dataEnd - packet.pos);
+    if (own > 0) {
+        const int sent = socket.Send(packet.pos, own, MSG_MORE);
+        if (sent > 0)
+            packet.pos += sent;
+        if (sent < own) {
+            whole = false;
+            return sent;
+        }
+    }
+    const int offered = Clamp(packet.tailRemaining);
+    const int64_t sent = socket.SendFile(packet.tailFile.Get(), packet.tailOffset, offered);
+    whole = sent == offered;
+    if (sent < 1)
+        return own > 0 ? own : sent;
+    packet.tailOffset += sent;
+    packet.tailRemaining -= sent;
+    return own + sent;
+}
+
 // One socket call for what is left of the packet: its own bytes together with its tail. `whole`
 // tells whether the socket took all it was offered.
-int SendPiece(inet::socket::CCustomSocket& socket, CDataPacket& packet, bool& whole) {
+int64_t SendPiece(inet::socket::CCustomSocket& socket, CDataPacket& packet, bool& whole) {
+    if (packet.HasFileTail())
+        return SendWithFile(socket, packet, whole);
     const int own = Clamp(packet.dataEnd - packet.pos);
     const int tail = Clamp(std::min(packet.tailRemaining, kSendPiece - own));
     const int sent =
@@ -102,7 +130,7 @@ int64_t CSendPacketPool::SendQueued(inet::socket::CCustomSocket& socket) {
         CDataPacket* packet = sendQueue_[sendIndex_];
         bool whole = true;
         while (whole && packet->HasPending()) {
-            const int sent = SendPiece(socket, *packet, whole);
+            const int64_t sent = SendPiece(socket, *packet, whole);
             if (sent < 1)
                 whole = false;
             else
@@ -111,6 +139,8 @@ int64_t CSendPacketPool::SendQueued(inet::socket::CCustomSocket& socket) {
         // The socket is full (or gone): the rest waits for the next call.
         if (!whole)
             break;
+        if (packet->HasFileTail())
+            fileTails_.fetch_sub(1, std::memory_order_relaxed);
         packet->ClearTail();
         packet->dataEnd = packet->pos = packet->mem;
         ++sendIndex_;
@@ -162,6 +192,7 @@ void CSendPacketPool::FreeAll() {
     sendIndex_ = 0;
     freeList_.Empty();
     queuedBytes_.store(0, std::memory_order_relaxed);
+    fileTails_.store(0, std::memory_order_relaxed);
 }
 
 void CSendPacketPool::FreeAllRecords() {

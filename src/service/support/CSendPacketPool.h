@@ -47,6 +47,9 @@ public:
     bool HasQueued();
     // Bytes queued and not yet sent.
     int64_t QueuedBytes() const { return queuedBytes_.load(std::memory_order_relaxed); }
+    // True while fewer packets with a file tail are queued than one connection may hold open:
+    // each holds a descriptor until it has left, and a peer that never reads must not hold many.
+    bool MayQueueFileTail() const { return fileTails_.load(std::memory_order_relaxed) < kMaxFileTails; }
     // Signalled after each Queue so a waiting processing thread sends at once (null: none).
     void SetWakeEvent(sync::CWakeEvent* wake) { wake_ = wake; }
 
@@ -54,6 +57,7 @@ public:
     int64_t FreeBytes();
 
     static constexpr int64_t kTrimLimit = 4194304;
+    static constexpr int kMaxFileTails = 16;
 
 private:
     void AllocateBlock(int records);
@@ -66,6 +70,8 @@ private:
     std::vector<std::unique_ptr<CDataPacket[]>> blocks_;
     sync::CWakeEvent* wake_ = nullptr;
     std::atomic<int64_t> queuedBytes_{0};
+    // Queued packets whose tail is an open file.
+    std::atomic<int> fileTails_{0};
     // Packets handed out by Acquire and not yet given back by Queue.
     std::atomic<int> outstanding_{0};
 };

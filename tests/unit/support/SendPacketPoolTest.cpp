@@ -1,13 +1,17 @@
 #include "service/support/CCustomSocket.h"
 #include "service/support/CSendPacketPool.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 using norlib::CDataPacket;
 using norlib::CSendPacketPool;
@@ -112,6 +116,91 @@ TEST(SendPacketPool, TailsLeaveAfterTheirPacketsInOrderAndAreLetGoOnceSent) {
     EXPECT_EQ(largeWatch.use_count(), 1);
     EXPECT_EQ(otherWatch.use_count(), 1);
     EXPECT_EQ(pool.FreeCount(), 64);
+}
+
+namespace {
+
+// A file of the test's own bytes, opened read-only; `fd` tells its descriptor number.
+platform::FileHandle OpenFileOf(const testing_support::TempDir& dir, const std::string& name,
+                                const std::string& bytes, int& fd) {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+    platform::FileHandle file(open((dir / name).c_str(), O_RDONLY | O_CLOEXEC));
+    fd = file.Get();
+    return file;
+}
+
+bool IsOpenDescriptor(int fd) {
+    return fcntl(fd, F_GETFD) != -1 || errno != EBADF;
+}
+
+} // namespace
+
+TEST(SendPacketPool, FileTailsLeaveAfterTheirPacketsInOrderAndTheirFilesCloseOnceSent) {
+    testing_support::TempDir dir;
+    const std::string big = Pattern(3 << 20, 5);
+    const std::string small = Pattern(700, 9);
+    int bigFd = -1;
+    int smallFd = -1;
+    SocketPair pair;
+    CSendPacketPool pool;
+    EXPECT_TRUE(pool.MayQueueFileTail());
+    CDataPacket* first = Written(pool, "head:");
+    first->SetFileTail(OpenFileOf(dir, "big", big, bigFd), 256, static_cast<int64_t>(big.size()) - 256);
+    pool.Queue(first);
+    pool.Queue(Written(pool, ":between:"));
+    CDataPacket* second = Written(pool, "");
+    second->SetFileTail(OpenFileOf(dir, "small", small, smallFd), 0, 100);
+    pool.Queue(second);
+    EXPECT_EQ(pool.QueuedBytes(), 5 + (3 << 20) - 256 + 9 + 100) << "what is left of a file counts as output";
+    ASSERT_TRUE(IsOpenDescriptor(bigFd));
+
+    const std::string received = pair.Exchange(pool);
+    EXPECT_FALSE(pool.HasQueued());
+    EXPECT_EQ(pool.QueuedBytes(), 0);
+    EXPECT_TRUE(received == "head:" + big.substr(256) + ":between:" + small.substr(0, 100));
+    EXPECT_FALSE(IsOpenDescriptor(bigFd));
+    EXPECT_FALSE(IsOpenDescriptor(smallFd));
+}
+
+TEST(SendPacketPool, AConnectionHoldsOnlyAFewFilesAndFreeingItClosesThemAtOnce) {
+    testing_support::TempDir dir;
+    CSendPacketPool pool;
+    std::vector<int> fds;
+    for (int i = 0; pool.MayQueueFileTail(); ++i) {
+        ASSERT_LT(i, 1000);
+        int fd = -1;
+        CDataPacket* packet = Written(pool, "h");
+        packet->SetFileTail(OpenFileOf(dir, "f" + std::to_string(i), "file bytes", fd), 0, 10);
+        pool.Queue(packet);
+        fds.push_back(fd);
+    }
+    EXPECT_EQ(static_cast<int>(fds.size()), CSendPacketPool::kMaxFileTails);
+    pool.FreeAllRecords();
+    for (int fd : fds)
+        EXPECT_FALSE(IsOpenDescriptor(fd));
+    EXPECT_EQ(pool.QueuedBytes(), 0);
+    EXPECT_TRUE(pool.MayQueueFileTail());
+}
+
+TEST(SendPacketPool, AFileCutShortBeforeItLeftClosesTheConnection) {
+    testing_support::TempDir dir;
+    const std::string bytes = Pattern(1 << 20, 2);
+    int fd = -1;
+    SocketPair pair;
+    CSendPacketPool pool;
+    CDataPacket* packet = Written(pool, "promised:");
+    packet->SetFileTail(OpenFileOf(dir, "cut", bytes, fd), 0, static_cast<int64_t>(bytes.size()));
+    pool.Queue(packet);
+    std::filesystem::resize_file(dir / "cut", 1000);
+
+    const std::string received = pair.Exchange(pool);
+    // The peer cannot be given the bytes it was promised; it sees the connection end instead of a
+    // reply that never completes.
+    EXPECT_FALSE(pair.sender.IsConnected());
+    EXPECT_LE(received.size(), 9u + 1000u);
+    EXPECT_EQ(received.substr(0, 9), "promised:");
+    pool.FreeAll();
+    EXPECT_FALSE(IsOpenDescriptor(fd));
 }
 
 TEST(SendPacketPool, AcquireAllocatesRecordsInBlocksOf32) {
