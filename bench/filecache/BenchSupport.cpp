@@ -256,6 +256,8 @@ double Percentile(std::vector<double> values, double fraction) {
 }
 
 std::string ToolPath() {
+    if (const char* chosen = std::getenv("LAUNCHER_BENCH_TOOL"))
+        return chosen;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
     return (self.parent_path().parent_path() / "bin" / "launcher-tool").string();
 }

@@ -54,6 +54,7 @@ public:
                        const std::string& listenOptions = "");
     ~NginxPeer();
     std::string BaseUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+    int port() const { return port_; }
     pid_t pid() const;
 
 private:
@@ -88,6 +89,8 @@ std::string RunCommand(const std::string& command);
 
 using testing_support::FreePort;
 double Percentile(std::vector<double> values, double fraction);
+// launcher-tool beside the benchmark, or the one LAUNCHER_BENCH_TOOL names (to measure another
+// build of the service in the same run of the machine).
 std::string ToolPath();
 
 } // namespace bench

@@ -93,23 +93,29 @@ namespace {
 // with its zero byte, status and size.
 constexpr size_t kReplyHeadBytes = 1 + 12 + 2 + 1 + 1 + 1 + 4; // for the one-letter tag "b"
 
+// Longest HTTP reply head taken.
+constexpr size_t kMostHttpHead = 8192;
+
 // One connection of the event loop: the request being sent, then the reply being taken apart.
 struct Connection {
     int handle = -1;
+    Peer peer = Peer::Service;
     size_t next = 0; // index of the next resource
     const Resource* asked = nullptr;
     std::string request;
     size_t requestSent = 0;
     char frameHead[8 + kReplyHeadBytes];
     size_t headHave = 0;
+    std::string httpHead;
+    bool inBody = false;
     uint64_t bodyLeft = 0;
     Clock::time_point start;
 };
 
-// A connection past the greeting, non-blocking, for the event loop.
-int ConnectRaw(int port) {
+// A connection (past the greeting for the service), non-blocking, for the event loop.
+int ConnectRaw(int port, Peer peer) {
     GameClient game;
-    if (!game.Connect(port) || !game.SendHello() || !game.ReadGreeting())
+    if (!game.Connect(port) || (peer == Peer::Service && (!game.SendHello() || !game.ReadGreeting())))
         return -1;
     const int handle = game.ReleaseHandle();
     fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) | O_NONBLOCK);
@@ -125,9 +131,13 @@ uint32_t LoadU32(const char* bytes) {
 
 void Ask(Connection& connection, const std::vector<Resource>& resources) {
     connection.asked = &resources[connection.next++ % resources.size()];
-    connection.request = GameClient::GetFileFrame(0, 0, 0, "b", connection.asked->path);
+    connection.request = connection.peer == Peer::Service
+                             ? GameClient::GetFileFrame(0, 0, 0, "b", connection.asked->path)
+                             : "GET /" + connection.asked->path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
     connection.requestSent = 0;
     connection.headHave = 0;
+    connection.httpHead.clear();
+    connection.inBody = false;
     connection.bodyLeft = 0;
     connection.start = Clock::now();
 }
@@ -144,6 +154,51 @@ bool SendRequest(Connection& connection) {
     return true;
 }
 
+// Takes the reply fields before the resource's bytes; false when the reply is not the one asked
+// for.
+bool TakeFrameHead(Connection& connection, const char*& at, size_t& left) {
+    const size_t take = std::min(left, sizeof connection.frameHead - connection.headHave);
+    std::memcpy(connection.frameHead + connection.headHave, at, take);
+    connection.headHave += take;
+    at += take;
+    left -= take;
+    if (connection.headHave < sizeof connection.frameHead)
+        return true;
+    const char* head = connection.frameHead;
+    const uint32_t frameLength = LoadU32(head + 4);
+    const bool found = head[8 + 1 + 12 + 2 + 1 + 1] == 0;
+    const uint32_t size = LoadU32(head + 8 + kReplyHeadBytes - 4);
+    if (!found || size != connection.asked->size || frameLength != kReplyHeadBytes + size)
+        return false;
+    connection.bodyLeft = size;
+    connection.inBody = true;
+    return true;
+}
+
+// Takes an HTTP reply's head, up to its empty line; false unless it is a 200 with the resource's
+// length.
+bool TakeHttpHead(Connection& connection, const char*& at, size_t& left) {
+    const size_t had = connection.httpHead.size();
+    connection.httpHead.append(at, std::min(left, kMostHttpHead - had));
+    const size_t end = connection.httpHead.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        at += connection.httpHead.size() - had;
+        left -= connection.httpHead.size() - had;
+        return connection.httpHead.size() < kMostHttpHead;
+    }
+    const size_t used = end + 4 - had;
+    at += used;
+    left -= used;
+    const std::string& head = connection.httpHead;
+    const size_t length = head.find("\r\nContent-Length: ");
+    if (head.compare(0, 12, "HTTP/1.1 200") != 0 || length == std::string::npos ||
+        std::strtoull(head.c_str() + length + 18, nullptr, 10) != connection.asked->size)
+        return false;
+    connection.bodyLeft = connection.asked->size;
+    connection.inBody = true;
+    return true;
+}
+
 // Takes in what arrived; true when the connection is still usable. A finished reply is counted
 // and the next request sent.
 bool Receive(Connection& connection, const std::vector<Resource>& resources, char* scratch,
@@ -157,23 +212,15 @@ bool Receive(Connection& connection, const std::vector<Resource>& resources, cha
         const char* at = scratch;
         size_t left = static_cast<size_t>(n);
         while (left > 0) {
-            if (connection.headHave < sizeof connection.frameHead) {
-                size_t take = std::min(left, sizeof connection.frameHead - connection.headHave);
-                std::memcpy(connection.frameHead + connection.headHave, at, take);
-                connection.headHave += take;
-                at += take;
-                left -= take;
-                if (connection.headHave < sizeof connection.frameHead)
-                    break;
-                const char* head = connection.frameHead;
-                const uint32_t frameLength = LoadU32(head + 4);
-                const bool found = head[8 + 1 + 12 + 2 + 1 + 1] == 0;
-                const uint32_t size = LoadU32(head + 8 + kReplyHeadBytes - 4);
-                if (!found || size != connection.asked->size || frameLength != kReplyHeadBytes + size) {
+            if (!connection.inBody) {
+                const bool usable = connection.peer == Peer::Service ? TakeFrameHead(connection, at, left)
+                                                                     : TakeHttpHead(connection, at, left);
+                if (!usable) {
                     ++result.failures;
                     return false;
                 }
-                connection.bodyLeft = size;
+                if (!connection.inBody)
+                    break;
             }
             size_t take = static_cast<size_t>(std::min<uint64_t>(left, connection.bodyLeft));
             connection.bodyLeft -= take;
@@ -196,14 +243,15 @@ bool Receive(Connection& connection, const std::vector<Resource>& resources, cha
     }
 }
 
-LoadResult RunEventLoop(int port, int connections, size_t firstOffset, size_t offsetStep,
+LoadResult RunEventLoop(int port, Peer peer, int connections, size_t firstOffset, size_t offsetStep,
                         const std::vector<Resource>& resources, Clock::time_point deadline) {
     LoadResult result;
     std::vector<Connection> open(static_cast<size_t>(connections));
     const int poller = epoll_create1(EPOLL_CLOEXEC);
     for (size_t c = 0; c < open.size(); ++c) {
         Connection& connection = open[c];
-        connection.handle = ConnectRaw(port);
+        connection.peer = peer;
+        connection.handle = ConnectRaw(port, peer);
         if (connection.handle < 0) {
             ++result.failures;
             continue;
@@ -240,8 +288,8 @@ LoadResult RunEventLoop(int port, int connections, size_t firstOffset, size_t of
 
 } // namespace
 
-LoadResult RunEventClients(int port, int connections, int threads, const std::vector<Resource>& resources,
-                           double seconds) {
+LoadResult RunEventClients(int port, Peer peer, int connections, int threads,
+                           const std::vector<Resource>& resources, double seconds) {
     const auto deadline =
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     const size_t step = resources.size() / static_cast<size_t>(connections);
@@ -252,7 +300,7 @@ LoadResult RunEventClients(int port, int connections, int threads, const std::ve
         const int mine = share + (t < rest ? 1 : 0);
         // Each connection starts at its own offset, counted over all the threads' connections.
         const size_t firstConnection = static_cast<size_t>(t * share + std::min(t, rest));
-        return RunEventLoop(port, mine, firstConnection * step, step, resources, deadline);
+        return RunEventLoop(port, peer, mine, firstConnection * step, step, resources, deadline);
     });
 }
 

@@ -35,10 +35,15 @@ Clients ConnectClients(int port, int count);
 LoadResult RunGameClients(Clients& clients, const std::vector<Resource>& resources, double seconds,
                           size_t perClient);
 
+// What the event loops speak: the service's protocol, or HTTP/1.1 with keep-alive to a web server
+// serving the same files (the same client for both, so that neither peer is measured with a
+// heavier one).
+enum class Peer { Service, Http };
+
 // `connections` connections shared by `threads` event loops, for `seconds`, each connection
 // starting at its own offset in the resources.
-LoadResult RunEventClients(int port, int connections, int threads, const std::vector<Resource>& resources,
-                           double seconds);
+LoadResult RunEventClients(int port, Peer peer, int connections, int threads,
+                           const std::vector<Resource>& resources, double seconds);
 
 // Two abusive clients on threads of their own until Stop: one sends frames of an unknown command
 // as fast as the service takes them; the other pipelines get-file commands for `largePath` and
