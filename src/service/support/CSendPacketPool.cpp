@@ -71,27 +71,29 @@ void CSendPacketPool::Queue(CDataPacket* packet) {
 
 namespace {
 
-// The most one socket call is asked to take.
-constexpr int64_t kSendPiece = int64_t{1} << 30;
-
-int Clamp(int64_t n) {
-    return static_cast<int>(std::min(n, kSendPiece));
+int Clamp(int64_t n, int64_t limit) {
+    return static_cast<int>(std::min(n, limit));
 }
 
-// What is left of a packet whose tail is a file: its own bytes, held back (MSG_MORE) so that they
-// leave in one segment with the file's first bytes, then one call for the file.
-int64_t SendWithFile(inet::socket::CCustomSocket& socket, CDataPacket& packet, bool& whole) {
-    const int own = Clamp(packet.dataEnd - packet.pos);
+// What is left of a packet whose tail is a file, at most limit bytes: its own bytes, held back
+// (MSG_MORE) so that they leave in one segment with the file's first bytes, then one call for the
+// file.
+int64_t SendWithFile(inet::socket::CCustomSocket& socket, CDataPacket& packet, int64_t limit, bool& whole) {
+    const int own = Clamp(packet.dataEnd - packet.pos, limit);
     if (own > 0) {
         const int sent = socket.Send(packet.pos, own, MSG_MORE);
         if (sent > 0)
             packet.pos += sent;
-        if (sent < own) {
-            whole = false;
+        if (sent < own || own == limit) {
+            whole = sent == own;
             return sent;
         }
     }
-    const int offered = Clamp(packet.tailRemaining);
+    const int offered = Clamp(packet.tailRemaining, limit - own);
+    if (offered == 0) {
+        whole = true;
+        return own;
+    }
     const int64_t sent = socket.SendFile(packet.tailFile.Get(), packet.tailOffset, offered);
     whole = sent == offered;
     if (sent < 1)
@@ -101,13 +103,13 @@ int64_t SendWithFile(inet::socket::CCustomSocket& socket, CDataPacket& packet, b
     return own + sent;
 }
 
-// One socket call for what is left of the packet: its own bytes together with its tail. `whole`
-// tells whether the socket took all it was offered.
-int64_t SendPiece(inet::socket::CCustomSocket& socket, CDataPacket& packet, bool& whole) {
+// One socket call for what is left of the packet, at most limit bytes: its own bytes together with
+// its tail. `whole` tells whether the socket took all it was offered.
+int64_t SendPiece(inet::socket::CCustomSocket& socket, CDataPacket& packet, int64_t limit, bool& whole) {
     if (packet.HasFileTail())
-        return SendWithFile(socket, packet, whole);
-    const int own = Clamp(packet.dataEnd - packet.pos);
-    const int tail = Clamp(std::min(packet.tailRemaining, kSendPiece - own));
+        return SendWithFile(socket, packet, limit, whole);
+    const int own = Clamp(packet.dataEnd - packet.pos, limit);
+    const int tail = Clamp(packet.tailRemaining, limit - own);
     const int sent =
         tail > 0 ? socket.SendPair(packet.pos, own, packet.tailData, tail) : socket.Send(packet.pos, own, 0);
     if (sent > 0) {
@@ -130,13 +132,18 @@ int64_t CSendPacketPool::SendQueued(inet::socket::CCustomSocket& socket) {
         CDataPacket* packet = sendQueue_[sendIndex_];
         bool whole = true;
         while (whole && packet->HasPending()) {
-            const int64_t sent = SendPiece(socket, *packet, whole);
+            if (total >= kPassSendBytes) {
+                whole = false;
+                break;
+            }
+            const int64_t sent = SendPiece(socket, *packet, kPassSendBytes - total, whole);
             if (sent < 1)
                 whole = false;
             else
                 total += sent;
         }
-        // The socket is full (or gone): the rest waits for the next call.
+        // The socket is full (or gone), or this call's share is sent: the rest waits for the next
+        // call.
         if (!whole)
             break;
         if (packet->HasFileTail())

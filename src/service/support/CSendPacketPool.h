@@ -34,7 +34,8 @@ public:
     // An empty packet (no bytes, no tail) goes back to the free list; any other is queued for
     // sending.
     void Queue(CDataPacket* packet);
-    // Sends what the socket accepts, in order; a partly sent packet is resumed by the next call.
+    // Sends what the socket accepts, in order, up to kPassSendBytes; a partly sent packet is
+    // resumed by the next call.
     int64_t SendQueued(inet::socket::CCustomSocket& socket);
     // Frees the idle buffers once they add up to more than 4 MiB.
     void Trim();
@@ -58,6 +59,9 @@ public:
 
     static constexpr int64_t kTrimLimit = 4194304;
     static constexpr int kMaxFileTails = 16;
+    // Most bytes one call sends, so that a connection taking large replies holds up the others'
+    // passes by a bounded time.
+    static constexpr int64_t kPassSendBytes = 1 << 20;
 
 private:
     void AllocateBlock(int records);

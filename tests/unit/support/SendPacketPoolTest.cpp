@@ -203,6 +203,40 @@ TEST(SendPacketPool, AFileCutShortBeforeItLeftClosesTheConnection) {
     EXPECT_FALSE(IsOpenDescriptor(fd));
 }
 
+TEST(SendPacketPool, OneCallSendsAtMostItsShareAndTheNextGoesOnWhereItStopped) {
+    testing_support::TempDir dir;
+    const auto large = std::make_shared<const std::string>(Pattern((2 << 20) + 100, 4));
+    const std::string bytes = Pattern(3 << 20, 6);
+    int fd = -1;
+    // A socket with room for more than one call's share.
+    SocketPair pair;
+    const int room = 8 << 20;
+    setsockopt(pair.sender.Handle(), SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    CSendPacketPool pool;
+    CDataPacket* packet = Written(pool, "own:");
+    packet->SetTail(large, large->data(), static_cast<int64_t>(large->size()));
+    pool.Queue(packet);
+    CDataPacket* filePacket = Written(pool, ":file:");
+    filePacket->SetFileTail(OpenFileOf(dir, "file", bytes, fd), 0, static_cast<int64_t>(bytes.size()));
+    pool.Queue(filePacket);
+
+    std::string received;
+    char buffer[65536];
+    const auto drain = [&] {
+        ssize_t n = 0;
+        while ((n = recv(pair.receiver, buffer, sizeof buffer, 0)) > 0)
+            received.append(buffer, static_cast<size_t>(n));
+    };
+    EXPECT_EQ(pool.SendQueued(pair.sender), CSendPacketPool::kPassSendBytes);
+    drain();
+    for (int calls = 0; pool.HasQueued() && calls < 10000; ++calls) {
+        ASSERT_LE(pool.SendQueued(pair.sender), CSendPacketPool::kPassSendBytes);
+        drain();
+    }
+    drain();
+    EXPECT_TRUE(received == "own:" + *large + ":file:" + bytes);
+}
+
 TEST(SendPacketPool, AcquireAllocatesRecordsInBlocksOf32) {
     struct Case {
         int count;
