@@ -92,6 +92,18 @@ double ChildrenCpuSeconds() {
     return CpuSecondsOf(RUSAGE_CHILDREN);
 }
 
+// One second of hits on a peer from 16 connections of 2 event loops; its bytes and the CPU time of
+// the server and of this process's load generator are added to run.
+LoadResult HitRound(const ResourceSet& set, int port, Peer peer, pid_t server, HitRun& run) {
+    const double clientBefore = OwnCpuSeconds();
+    const double serverBefore = ReadProcess(server).cpuSeconds;
+    LoadResult result = RunEventClients(port, peer, 16, 2, set.resources, 1.0);
+    run.clientCpu += OwnCpuSeconds() - clientBefore;
+    run.cpu += ReadProcess(server).cpuSeconds - serverBefore;
+    run.Add(result);
+    return result;
+}
+
 std::string WrkPathsScript(const ResourceSet& set) {
     std::string path = set.root + "/paths.lua";
     std::ofstream script(path);
@@ -143,26 +155,16 @@ int main(int argc, char** argv) {
         HitRun wrkHits;
         double nginxCpu = 0;
         for (int round = 0; round < rounds; ++round) {
-            double before = OwnCpuSeconds();
-            const double serviceBefore = ReadProcess(servicePeer.pid()).cpuSeconds;
-            LoadResult mine = RunEventClients(servicePeer.port(), Peer::Service, 16, 2, set.resources, 1.0);
-            serviceHits.clientCpu += OwnCpuSeconds() - before;
-            serviceHits.cpu += ReadProcess(servicePeer.pid()).cpuSeconds - serviceBefore;
-            serviceHits.Add(mine);
+            const LoadResult mine =
+                HitRound(set, servicePeer.port(), Peer::Service, servicePeer.pid(), serviceHits);
             hits.Add(mine);
             hits.seconds += mine.seconds;
-
-            before = OwnCpuSeconds();
-            double nginxBefore = ReadProcess(nginxPeer.pid()).cpuSeconds;
-            LoadResult theirs = RunEventClients(nginxPeer.port(), Peer::Http, 16, 2, set.resources, 1.0);
-            nginxHits.clientCpu += OwnCpuSeconds() - before;
-            nginxHits.cpu += ReadProcess(nginxPeer.pid()).cpuSeconds - nginxBefore;
-            nginxHits.Add(theirs);
+            const LoadResult theirs = HitRound(set, nginxPeer.port(), Peer::Http, nginxPeer.pid(), nginxHits);
             nginxLoad.Add(theirs);
             nginxLoad.seconds += theirs.seconds;
 
-            before = ChildrenCpuSeconds();
-            nginxBefore = ReadProcess(nginxPeer.pid()).cpuSeconds;
+            const double before = ChildrenCpuSeconds();
+            const double nginxBefore = ReadProcess(nginxPeer.pid()).cpuSeconds;
             const WrkSummary wrk =
                 ParseWrk(RunCommand("wrk -t2 -c16 -d1s --latency -s " + script + " " + url));
             wrkHits.clientCpu += ChildrenCpuSeconds() - before;
