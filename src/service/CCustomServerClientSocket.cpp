@@ -14,6 +14,7 @@ void CCustomServerClientSocket::Run() {
 void CCustomServerClientSocket::AttachAccepted(int handle, const sockaddr_in* peer) {
     connectTimeMs = norlib::NowMs();
     Attach(handle);
+    SendWithoutDelay();
     if (!peer) {
         peerAddress = sockaddr_in{};
         peerAddressText.clear();

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -189,6 +190,11 @@ int CCustomSocket::SetRecvBufferSize(int bytes) {
 
 int CCustomSocket::SetSendBufferSize(int bytes) {
     return setsockopt(handle_, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes) == 0 ? 0 : errno;
+}
+
+int CCustomSocket::SendWithoutDelay() {
+    const int yes = 1;
+    return setsockopt(handle_, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes) == 0 ? 0 : errno;
 }
 
 void CCustomSocket::ShutdownHandle() {

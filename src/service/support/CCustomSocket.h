@@ -43,6 +43,9 @@ public:
     int AcceptWait(int timeoutMs, int& handle, sockaddr_in& peer);
     int SetRecvBufferSize(int bytes);
     int SetSendBufferSize(int bytes);
+    // Segments leave as soon as they are written (TCP_NODELAY): the end of a reply is not held
+    // back until the peer acknowledges what went before it.
+    int SendWithoutDelay();
     // Ends a pending AcceptWait on another thread; used when stopping a listening socket.
     void ShutdownHandle();
 

@@ -2,6 +2,9 @@
 
 #include "support/FakeClock.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <thread>
 
 using testing_support::GameClient;
@@ -59,4 +62,17 @@ TEST_F(SessionServerTest, ReplyQueuedFromAnotherThreadLeavesWithoutWaitingForThe
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->echoA, 42u);
     EXPECT_EQ(reply->body, "abc");
+}
+
+// The end of a reply leaves at once instead of waiting for the peer to acknowledge what went
+// before it (Nagle's rule against a peer that delays its acknowledgements cost 40 ms per reply).
+TEST_F(SessionServerTest, AcceptedConnectionsSendWithoutDelay) {
+    Start();
+    auto client = Identified();
+    CSessionClient* connection = ServerSideOf(*client, "first");
+    ASSERT_NE(connection, nullptr);
+    int noDelay = 0;
+    socklen_t length = sizeof noDelay;
+    ASSERT_EQ(getsockopt(connection->Handle(), IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+    EXPECT_NE(noDelay, 0);
 }
