@@ -50,7 +50,8 @@ public:
     PreparingLoadingWindow(LauncherApp& app, platform::PreparedFlashPlayer& player)
         : app_(app), window_(app), player_(player) {}
     int RunModal() override {
-        player_.Prepare();
+        // The service is bound by the time the player's page is ready (the window's start binds it).
+        player_.Prepare([this] { return static_cast<uint16_t>(app_.GetBoundPort()); });
         const int result = window_.RunModal();
         if (!app_.OpenGameAfterLoading())
             player_.Discard(); // no game follows

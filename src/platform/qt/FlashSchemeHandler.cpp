@@ -51,9 +51,21 @@ void FlashSchemeHandler::SetMovie(const QByteArray& movie) {
     ++movieSerial_;
 }
 
-QString FlashSchemeHandler::MovieUrl() const {
+namespace {
+
+QString MovieUrlOf(int serial) {
     return QLatin1String(kFlashScheme) + QLatin1String("://") + QLatin1String(kHost) +
-           QStringLiteral("/movie/%1.swf").arg(movieSerial_);
+           QStringLiteral("/movie/%1.swf").arg(serial);
+}
+
+} // namespace
+
+QString FlashSchemeHandler::MovieUrl() const {
+    return MovieUrlOf(movieSerial_);
+}
+
+QString FlashSchemeHandler::NextMovieUrl() const {
+    return MovieUrlOf(movieSerial_ + 1);
 }
 
 void FlashSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {

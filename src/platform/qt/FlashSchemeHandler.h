@@ -15,6 +15,8 @@ public:
     // of an earlier one is reused.
     void SetMovie(const QByteArray& movie);
     QString MovieUrl() const;
+    // Where the movie set next will be served.
+    QString NextMovieUrl() const;
 
     void requestStarted(QWebEngineUrlRequestJob* job) override;
 

@@ -2,6 +2,8 @@
 
 #include "platform/qt/ShockwaveFlash.h"
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -14,13 +16,13 @@ constexpr QRect kPreparedArea(0, 0, 800, 600);
 PreparedFlashPlayer::PreparedFlashPlayer() = default;
 PreparedFlashPlayer::~PreparedFlashPlayer() = default;
 
-void PreparedFlashPlayer::Prepare() {
+void PreparedFlashPlayer::Prepare(std::function<uint16_t()> socketTarget) {
     if (held_)
         return;
     auto control = std::make_unique<CShockwaveFlash>();
     if (!control->Create("", false, kPreparedArea, nullptr, 0))
         return;
-    control->PrepareAhead();
+    control->PrepareAhead(std::move(socketTarget));
     held_ = std::move(control);
 }
 

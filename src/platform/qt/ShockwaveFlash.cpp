@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+#include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
 #include <QWebEngineView>
 
@@ -155,6 +156,9 @@ bool CShockwaveFlash::Create(const std::string& windowName, bool visible, const 
 
     view_ = new QWebEngineView(this);
     auto* page = new FlashPlayerPage(profile_, view_);
+    // A movie's sound plays from its start, as in a Flash player. Held until a click, it also
+    // made the player wait 200 ms, hidden, before each movie.
+    page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
     if (whiteKey_)
         page->setBackgroundColor(Qt::transparent);
     channel_ = new QWebChannel(page);
@@ -177,10 +181,11 @@ void CShockwaveFlash::Adopt(QWidget* parent, const QRect& rect, int controlId) {
     show();
 }
 
-void CShockwaveFlash::PrepareAhead() {
+void CShockwaveFlash::PrepareAhead(std::function<uint16_t()> socketTarget) {
     prepareAhead_ = true;
+    socketTargetAhead_ = std::move(socketTarget);
     if (pageReady_ && !movieLoaded_)
-        RunScriptLater(QStringLiteral("flashHost.warm()"));
+        PrepareNextMovie();
 }
 
 void CShockwaveFlash::OnPageReady() {
@@ -188,20 +193,34 @@ void CShockwaveFlash::OnPageReady() {
     if (movieLoaded_)
         StartMovie();
     else if (prepareAhead_)
-        RunScriptLater(QStringLiteral("flashHost.warm()"));
+        PrepareNextMovie();
     for (const auto& [script, name] : std::exchange(pendingCalls_, {}))
         RunScriptLater(script);
 }
 
+void CShockwaveFlash::PrepareNextMovie() {
+    if (socketTargetAhead_)
+        SetSocketTarget(socketTargetAhead_());
+    // As Load() will start it: playing, at the address of the next movie.
+    const auto [config, host] = MovieSettings(scheme_->NextMovieUrl(), true);
+    RunScriptLater(QStringLiteral("flashHost.prepare(%1, %2)").arg(JsJson(config), JsJson(host)));
+}
+
 void CShockwaveFlash::StartMovie() {
+    const auto [config, host] = MovieSettings(scheme_->MovieUrl(), playing_);
+    // The page plays it in the player prepared for it when the settings are the same.
+    RunScriptLater(QStringLiteral("flashHost.load(%1, %2)").arg(JsJson(config), JsJson(host)));
+}
+
+std::pair<QJsonObject, QJsonObject> CShockwaveFlash::MovieSettings(const QString& movieUrl,
+                                                                   bool playing) const {
     QJsonArray proxies = previewProxies_;
     if (relay_->TargetPort() != 0) {
         for (const char* host : {"127.0.0.1", "localhost"})
             proxies.append(QJsonObject{
                 {"host", host}, {"port", int(relay_->TargetPort())}, {"proxyUrl", relay_->ProxyUrl()}});
     }
-    QJsonObject config{
-        {"url", scheme_->MovieUrl()}, {"autoplay", playing_ ? "on" : "off"}, {"socketProxy", proxies}};
+    QJsonObject config{{"url", movieUrl}, {"autoplay", playing ? "on" : "off"}, {"socketProxy", proxies}};
     if (!preview_.flashVars.isEmpty())
         config.insert("parameters", preview_.flashVars);
     if (preview_.onTrace)
@@ -216,7 +235,7 @@ void CShockwaveFlash::StartMovie() {
         {"relay", relay_->ProxyUrl()}, {"traces", bool(preview_.onTrace)}, {"colorKey", whiteKey_}};
     if (preview_.answers)
         host.insert("answers", *preview_.answers);
-    RunScriptLater(QStringLiteral("flashHost.load(%1, %2)").arg(JsJson(config), JsJson(host)));
+    return {config, host};
 }
 
 void CShockwaveFlash::SetWhiteKey(std::function<void(const QRegion&)> onShape) {

@@ -9,6 +9,7 @@
 #include "platform/qt/FlashPreview.h"
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QRect>
 #include <QRegion>
 #include <QVariant>
@@ -59,9 +60,12 @@ public:
     // movie draws, and again when it cannot play).
     void SetWhiteKey(std::function<void(const QRegion&)> onShape);
 
-    // Asks the page to prepare the player (its compiled code, font and one built player) as soon
-    // as it is ready, unless a movie comes first; for a control made hidden ahead of its window.
-    void PrepareAhead();
+    // Asks the page to build the player for the next movie as soon as it is ready, unless a movie
+    // comes first: compiled code, font and the player itself, with the settings the control has
+    // then, the socket target asked of `socketTarget` if given. A movie loaded with the same
+    // settings needs only its bytes; with others, the page builds a new player for it. For a
+    // control made hidden ahead of its window.
+    void PrepareAhead(std::function<uint16_t()> socketTarget = {});
     // True once the prepared player is ready; false while preparing, when it failed, or if a
     // movie was loaded first.
     bool IsPreparedAhead() const { return preparedAhead_; }
@@ -80,7 +84,10 @@ public:
 
 private:
     void OnPageReady();
+    void PrepareNextMovie();
     void StartMovie();
+    // The page's settings (config, host) for a movie at `movieUrl`.
+    std::pair<QJsonObject, QJsonObject> MovieSettings(const QString& movieUrl, bool playing) const;
     void RunScriptLater(const QString& script);
     void PostCall(const QString& script, const QString& name);
     void DropPendingCalls(const QString& reason);
@@ -96,6 +103,7 @@ private:
     FlashPreview preview_;
     QJsonArray previewProxies_;
     std::function<void(const QRegion&)> onShape_;
+    std::function<uint16_t()> socketTargetAhead_;
     bool whiteKey_ = false;
     int controlId_ = 0;
     // Calls nothing waits for, made before the page was ready: (script, callback name).

@@ -11,9 +11,16 @@
         polyfills: false,
         allowNetworking: "all",
         logLevel: "error",
-        fontSources: ["font.ttf"],
         defaultFonts: { sans: [fontFamily], serif: [fontFamily], typewriter: [fontFamily] },
     };
+    // Every new player reads the font again: it comes from a copy the page fetched once, at its
+    // start, not from the launcher each time. Should that copy fail, the player fetches it itself.
+    const fontSources = fetch("font.ttf")
+        .then((response) => (response.ok ? response.blob() : Promise.reject(new Error(response.statusText))))
+        .then((blob) => [URL.createObjectURL(blob)], (error) => {
+            console.error(`font: ${error}`);
+            return ["font.ttf"];
+        });
     // Calls posted before the movie registered their callback wait here, in order, at most this many.
     const maxQueuedCalls = 64;
     // Display frames after the movie has loaded in which it may still register its callbacks (its
@@ -216,47 +223,101 @@
         return result;
     };
 
-    // An empty ActionScript 3 movie of one frame: loading it makes the page fetch and compile the
-    // player's WebAssembly, read the font and build a player once, so a real movie starts without
-    // that wait. Header, FileAttributes (AS3), ShowFrame, End.
-    const warmMovie = new Uint8Array([
-        0x46, 0x57, 0x53, 0x0a, 0x17, 0x00, 0x00, 0x00, 0x00, 0x00, 0x18, 0x01, 0x00,
-        0x44, 0x11, 0x08, 0x00, 0x00, 0x00, 0x40, 0x00, 0x00, 0x00,
-    ]);
-    let warming = null;
+    // The player built ahead for the next movie, hidden: {element, key}. The page asks for its
+    // movie as soon as it is built, and that request waits here (by address) until load() hands
+    // the movie over with the settings the player was built with.
+    let staged = null;
+    const heldMovies = new Map(); // address -> {wanted: promise, release, abandon}
+    const pageFetch = window.fetch;
+    window.fetch = function (input, init) {
+        const address = new URL(input instanceof Request ? input.url : String(input), location.href).href;
+        const held = heldMovies.get(address);
+        if (!held)
+            return pageFetch(input, init);
+        heldMovies.delete(address);
+        return held.wanted.then(() => pageFetch(input, init));
+    };
 
-    function endWarming() {
-        if (warming)
-            warming.remove();
-        warming = null;
+    function holdMovie(address) {
+        const held = {};
+        held.wanted = new Promise((resolve, reject) => {
+            held.release = resolve;
+            held.abandon = reject;
+        });
+        held.wanted.catch(() => {}); // an abandoned movie is no error of the page
+        heldMovies.set(address, held);
+        return held;
+    }
+
+    // A player element that reports to the launcher once it is the page's player.
+    function newPlayer() {
+        const created = window.RufflePlayer.newest().createPlayer();
+        created.id = "player";
+        created.onFSCommand = (command, args) => {
+            bridge.fsCommand(String(command), String(args));
+            return true;
+        };
+        created.addEventListener("loadeddata", () => {
+            if (player !== created)
+                return;
+            reportPlaying();
+            afterFrames(settleFrames, () => {
+                if (player !== created)
+                    return;
+                settled = true;
+                drain(true, "the movie registered no such callback");
+            });
+        });
+        watchForPanic(created);
+        return created;
+    }
+
+    // Builds the player `created` for the movie of `config` and starts the movie's loading.
+    function loadInto(created, config) {
+        return fontSources.then((fonts) =>
+            created.ruffle().load(Object.assign({ fontSources: fonts }, fixedConfig, config)));
+    }
+
+    function dropStaged() {
+        if (!staged)
+            return;
+        staged.element.remove();
+        staged.held.abandon(new Error("the movie went to another player"));
+        heldMovies.delete(staged.address);
+        staged = null;
     }
 
     window.flashHost = {
-        // Prepares the player while no movie is wanted yet; the host hears `warmed` once it is.
-        warm() {
-            if (warming || player)
+        // Builds the player for a movie to come with these settings (see load()) while none is
+        // wanted yet: compiled code, font, and the player itself. The host hears `warmed` once it is.
+        prepare(config, host) {
+            if (staged || player)
                 return false;
-            const created = window.RufflePlayer.newest().createPlayer();
-            warming = created;
-            created.style.position = "absolute";
+            const created = newPlayer();
             created.style.visibility = "hidden";
+            const address = new URL(config.url, location.href).href;
+            const mine = { element: created, key: JSON.stringify([config, host]), address: address };
+            mine.held = holdMovie(address);
+            staged = mine;
             document.body.appendChild(created);
-            const done = (ok) => {
-                if (warming === created)
-                    endWarming();
-                bridge.warmed(ok);
-            };
-            created.ruffle().load(Object.assign({}, fixedConfig, { data: warmMovie, autoplay: "off" }))
-                .then(() => done(true), (error) => {
-                    console.error(error);
-                    done(false);
-                });
+            loadInto(created, config).then(() => bridge.warmed(true), (error) => {
+                console.error(error);
+                if (staged === mine)
+                    dropStaged();
+                else if (player === created)
+                    fail(String(error));
+                bridge.warmed(false);
+            });
             return true;
         },
         // host: {relay}, {traces, answers} of the preview, and colorKey: pure white of the movie
         // is transparent, and the page reports the shape of what is left.
         load(config, host) {
-            endWarming();
+            const ready = staged && staged.key === JSON.stringify([config, host]) ? staged : null;
+            if (ready)
+                staged = null;
+            else
+                dropStaged();
             colorKey = !!host.colorKey;
             document.body.classList.toggle("color-key", colorKey);
             removePlayer();
@@ -266,27 +327,17 @@
             window.flashHostRelay = host.relay;
             window.flashHostAnswers = host.answers || null;
             window.flashHostTrace = host.traces ? (text) => bridge.trace(text) : null;
-            const created = window.RufflePlayer.newest().createPlayer();
+            const created = ready ? ready.element : newPlayer();
             player = created;
-            player.id = "player";
-            player.onFSCommand = (command, args) => {
-                bridge.fsCommand(String(command), String(args));
-                return true;
-            };
-            player.addEventListener("loadeddata", () => {
-                reportPlaying();
-                afterFrames(settleFrames, () => {
-                    if (player !== created)
-                        return;
-                    settled = true;
-                    drain(true, "the movie registered no such callback");
-                });
-            });
-            document.body.appendChild(player);
-            watchForPanic(created);
             if (colorKey)
                 trackShape(created);
-            player.ruffle().load(Object.assign({}, fixedConfig, config)).catch((error) => {
+            if (ready) {
+                created.style.visibility = "";
+                ready.held.release();
+                return true;
+            }
+            document.body.appendChild(created);
+            loadInto(created, config).catch((error) => {
                 console.error(error);
                 if (player === created)
                     fail(String(error));
