@@ -11,16 +11,9 @@
         polyfills: false,
         allowNetworking: "all",
         logLevel: "error",
+        fontSources: ["font.ttf"],
         defaultFonts: { sans: [fontFamily], serif: [fontFamily], typewriter: [fontFamily] },
     };
-    // Every new player reads the font again: it comes from a copy the page fetched once, at its
-    // start, not from the launcher each time. Should that copy fail, the player fetches it itself.
-    const fontSources = fetch("font.ttf")
-        .then((response) => (response.ok ? response.blob() : Promise.reject(new Error(response.statusText))))
-        .then((blob) => [URL.createObjectURL(blob)], (error) => {
-            console.error(`font: ${error}`);
-            return ["font.ttf"];
-        });
     // Calls posted before the movie registered their callback wait here, in order, at most this many.
     const maxQueuedCalls = 64;
     // Display frames after the movie has loaded in which it may still register its callbacks (its
@@ -228,9 +221,20 @@
     // the movie over with the settings the player was built with.
     let staged = null;
     const heldMovies = new Map(); // address -> {wanted: promise, release, abandon}
+
+    // Every new player reads the font: from the copy the page fetched once, at its start, rather
+    // than from the launcher each time. Should that copy fail, the player fetches it itself.
     const pageFetch = window.fetch;
+    const fontAddress = new URL(fixedConfig.fontSources[0], location.href).href;
+    const font = pageFetch(fontAddress).then((response) =>
+        response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.statusText)));
+    font.catch((error) => console.error(`font: ${error}`));
+
     window.fetch = function (input, init) {
         const address = new URL(input instanceof Request ? input.url : String(input), location.href).href;
+        if (address === fontAddress)
+            return font.then((bytes) => new Response(bytes, { headers: { "Content-Type": "font/ttf" } }),
+                             () => pageFetch(input, init));
         const held = heldMovies.get(address);
         if (!held)
             return pageFetch(input, init);
@@ -274,8 +278,7 @@
 
     // Builds the player `created` for the movie of `config` and starts the movie's loading.
     function loadInto(created, config) {
-        return fontSources.then((fonts) =>
-            created.ruffle().load(Object.assign({ fontSources: fonts }, fixedConfig, config)));
+        return created.ruffle().load(Object.assign({}, fixedConfig, config));
     }
 
     function dropStaged() {
