@@ -216,23 +216,27 @@
         return result;
     };
 
-    // The player built ahead for the next movie, hidden: {element, key}. The page asks for its
-    // movie as soon as it is built, and that request waits here (by address) until load() hands
-    // the movie over with the settings the player was built with.
+    // The player built ahead for the next movie, hidden: {element, key, address, held, built}. The
+    // page asks for its movie as soon as it is built, and that request waits here (by address)
+    // until load() hands the movie over with the settings the player was built with.
     let staged = null;
     const heldMovies = new Map(); // address -> {wanted: promise, release, abandon}
 
-    // Every new player reads the font: from the copy the page fetched once, at its start, rather
-    // than from the launcher each time. Should that copy fail, the player fetches it itself.
+    // Every new player reads the font: from the copy the page fetched at its start rather than
+    // from the launcher. Should that copy fail, the player fetches it itself. A page plays one
+    // movie as a rule, so the copy goes once the first movie's player has read it.
     const pageFetch = window.fetch;
     const fontAddress = new URL(fixedConfig.fontSources[0], location.href).href;
-    const font = pageFetch(fontAddress).then((response) =>
+    let font = pageFetch(fontAddress).then((response) =>
         response.ok ? response.arrayBuffer() : Promise.reject(new Error(response.statusText)));
     font.catch((error) => console.error(`font: ${error}`));
+    const letFontGo = () => {
+        font = null;
+    };
 
     window.fetch = function (input, init) {
         const address = new URL(input instanceof Request ? input.url : String(input), location.href).href;
-        if (address === fontAddress)
+        if (font && address === fontAddress)
             return font.then((bytes) => new Response(bytes, { headers: { "Content-Type": "font/ttf" } }),
                              () => pageFetch(input, init));
         const held = heldMovies.get(address);
@@ -303,7 +307,8 @@
             mine.held = holdMovie(address);
             staged = mine;
             document.body.appendChild(created);
-            loadInto(created, config).then(() => bridge.warmed(true), (error) => {
+            mine.built = loadInto(created, config);
+            mine.built.then(() => bridge.warmed(true), (error) => {
                 console.error(error);
                 if (staged === mine)
                     dropStaged();
@@ -337,10 +342,11 @@
             if (ready) {
                 created.style.visibility = "";
                 ready.held.release();
+                ready.built.then(letFontGo, () => {});
                 return true;
             }
             document.body.appendChild(created);
-            loadInto(created, config).catch((error) => {
+            loadInto(created, config).then(letFontGo, (error) => {
                 console.error(error);
                 if (player === created)
                     fail(String(error));
