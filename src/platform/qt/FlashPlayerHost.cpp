@@ -18,8 +18,11 @@ constexpr char kEngineFlags[] = "--disable-features=AudioServiceOutOfProcess --n
 // Ruffle's WebAssembly runs on the engine's baseline compiler alone: the optimising compiler's
 // background runs over Ruffle's large functions leave about 45 MiB of freed but fragmented heap
 // in the renderer for as long as the movie plays, and a playing movie took no more processor
-// time without them. The engine takes one value of this switch, so one the user gave wins.
-constexpr char kBaselineWasmFlag[] = "--js-flags=--liftoff-only";
+// time without them. Each function is compiled when it is first called: the code of the parts of
+// Ruffle a movie never uses (about 50 MiB) is never made, and the player built ahead while the
+// loading window runs has compiled what building a player needs. The engine takes one value of
+// this switch (the quotes keep both V8 flags in it), so one the user gave wins.
+constexpr char kBaselineWasmFlag[] = "--js-flags=\"--liftoff-only --wasm-lazy-compilation\"";
 
 // With --liftoff-only a function the baseline compiler cannot take is a fatal error. It takes
 // every instruction of Ruffle's builds where the processor has what WebAssembly SIMD needs.

@@ -9,8 +9,8 @@ namespace platform {
 inline constexpr char kFlashScheme[] = "launcherflash";
 
 // The web engine's switches: the user's own first, then the launcher's (once). With
-// baselineWasmOnly, WebAssembly is compiled by the baseline compiler only, unless the user set the
-// engine's JavaScript flags.
+// baselineWasmOnly, WebAssembly is compiled by the baseline compiler only, each function when first called,
+// unless the user set the engine's JavaScript flags.
 QByteArray WebEngineFlags(const QByteArray& userFlags, bool baselineWasmOnly);
 
 // Call in main() before the QApplication is created: registers the URL scheme, adds the

@@ -5,7 +5,7 @@
 namespace {
 
 constexpr char kLauncher[] = "--disable-features=AudioServiceOutOfProcess --no-unsandboxed-zygote";
-constexpr char kBaselineOnly[] = " --js-flags=--liftoff-only";
+constexpr char kBaselineOnly[] = " --js-flags=\"--liftoff-only --wasm-lazy-compilation\"";
 
 struct Case {
     const char* name;
