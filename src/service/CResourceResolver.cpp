@@ -2,7 +2,6 @@
 
 #include "service/CCurlHttpClient.h"
 #include "service/CSessionServer.h"
-#include "service/CacheMask.h"
 #include "service/CheckValue.h"
 #include "service/ReadCachedResource.h"
 #include "service/ResourcePath.h"
@@ -10,8 +9,6 @@
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
 #include "service/support/Utf8.h"
-
-#include <algorithm>
 
 void CResourceResolver::SetServer(CSessionServer* server) {
     // Completions wake the server's loop at once; set here, once per start of the service, not
@@ -164,14 +161,7 @@ bool SendFoundReply(CSessionClient& client, uint32_t echoA, uint32_t echoB, uint
 // its head masked; its CRC-32 was checked before it was written, where the dictionary has one).
 bool ReadWrittenBody(norlib::CDataPacket& packet, const platform::FileHandle& file, uint32_t size) {
     packet.WriteU32(size);
-    packet.MakeRoom(size);
-    char* data = packet.pos;
-    if (!file.ReadAllAt(data, size, 0))
-        return false;
-    ApplyCacheMask(data, std::min<size_t>(size, kCacheMaskSpan));
-    packet.pos += size;
-    packet.dataEnd = packet.pos;
-    return true;
+    return AppendUnmasked(packet, file, size);
 }
 
 } // namespace

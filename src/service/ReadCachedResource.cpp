@@ -4,14 +4,11 @@
 #include "service/CheckValue.h"
 #include "service/CheckedFiles.h"
 #include "service/Crc32.h"
-#include "service/support/CHandleStream.h"
 #include "service/support/CSendPacketPool.h"
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
-
-using namespace norlib::stream;
 
 namespace {
 
@@ -27,11 +24,12 @@ int64_t WallClockNs() {
         .count();
 }
 
-// Reads count bytes from the file's start into the packet and removes the mask from them.
-bool ReadUnmasked(norlib::CDataPacket& packet, CHandleStream& file, int64_t count) {
+} // namespace
+
+bool AppendUnmasked(norlib::CDataPacket& packet, const platform::FileHandle& file, int64_t count) {
     packet.MakeRoom(count);
     char* data = packet.pos;
-    if (count > 0 && file.Read(data, count) != count)
+    if (count > 0 && !file.ReadAllAt(data, static_cast<size_t>(count), 0))
         return false;
     ApplyCacheMask(data, std::min<size_t>(static_cast<size_t>(count), kCacheMaskSpan));
     packet.pos += count;
@@ -39,15 +37,12 @@ bool ReadUnmasked(norlib::CDataPacket& packet, CHandleStream& file, int64_t coun
     return true;
 }
 
-} // namespace
-
 bool ReadCachedResource(norlib::CDataPacket& packet, const platform::ConfinedFolder& cacheFolder,
                         const std::string& relative, uint32_t expected) {
     platform::FileStatus status;
     platform::FileHandle handle = cacheFolder.OpenForReading(relative, &status);
     if (!handle.IsOpen() || status.size > std::numeric_limits<uint32_t>::max())
         return false;
-    CHandleStream file(handle.Get());
     const auto size = static_cast<int64_t>(status.size);
     CheckKind kind = CheckKindOf(relative);
     bool listed = kind == CheckKind::Crc;
@@ -63,12 +58,12 @@ bool ReadCachedResource(norlib::CDataPacket& packet, const platform::ConfinedFol
     // A large checked file leaves straight from the file after its unmasked head.
     if (checked && size >= kSentFromFileFrom && packet.pool != nullptr && packet.pool->MayQueueFileTail()) {
         const auto head = static_cast<int64_t>(kCacheMaskSpan);
-        if (!ReadUnmasked(packet, file, head))
+        if (!AppendUnmasked(packet, handle, head))
             return false;
         packet.SetFileTail(std::move(handle), head, size - head);
         return true;
     }
-    if (!ReadUnmasked(packet, file, size))
+    if (!AppendUnmasked(packet, handle, size))
         return false;
     if (checked)
         return true;

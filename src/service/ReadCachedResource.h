@@ -14,6 +14,10 @@
 // file): below it one read and one copy cost less than the calls of a file send.
 inline constexpr int64_t kSentFromFileFrom = 32 * 1024;
 
+// Appends the first count bytes of a cache file (as stored: its head masked) to the packet,
+// unmasked; false when the file is shorter or cannot be read.
+bool AppendUnmasked(norlib::CDataPacket& packet, const platform::FileHandle& file, int64_t count);
+
 // Appends the size (u32) and the unmasked bytes of the cache file relative ("/"-separated) below
 // the cache folder to the packet, or the head of the bytes and the rest as the packet's file tail.
 // The file is opened read-only, and only when it is a regular file reached without a symlink. True
