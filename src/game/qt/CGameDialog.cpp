@@ -5,6 +5,7 @@
 #include "game/GameWindowLayout.h"
 #include "game/StartAtBoot.h"
 #include "package/LauncherConfig.h"
+#include "platform/FlashSavedData.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/GlobalHotKey.h"
@@ -180,6 +181,8 @@ bool CGameDialog::OnCreateFlashControl(const QRect& area) {
             return false;
     }
     control->SetSocketTarget(static_cast<uint16_t>(m_setup.boundPort));
+    control->SetSavedDataFolder(
+        platform::FlashSavedData::FolderFor(platform::DataHome(), m_setup.executablePath));
     platform::CShockwaveFlash* child = control.release(); // owned by this window from here
     AttachFlashControl(child, child);
     return true;

@@ -1,12 +1,14 @@
 #include "platform/qt/ShockwaveFlash.h"
 
 #include "platform/FlashMovieReader.h"
+#include "platform/FlashSavedData.h"
 #include "platform/qt/FlashChannelBridge.h"
 #include "platform/qt/FlashInvokeXml.h"
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/FlashPlayerPage.h"
 #include "platform/qt/FlashSchemeHandler.h"
 #include "platform/qt/FlashSocketRelay.h"
+#include "platform/qt/ShellOpen.h"
 #include "platform/qt/WebHttpCache.h"
 
 #include <QDebug>
@@ -15,6 +17,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEngineProfile>
@@ -73,7 +76,7 @@ void LogDroppedCall(const QString& name, const QString& reason) {
 } // namespace
 
 CShockwaveFlash::CShockwaveFlash()
-    : bridge_(new FlashChannelBridge(this)), relay_(new FlashSocketRelay(this)) {
+    : bridge_(new FlashChannelBridge(this)), relay_(new FlashSocketRelay(this)), linkOpener_(ShellOpen) {
     InitFlashPlayerPage();
     bridge_->onPageReady = [this] { OnPageReady(); };
     // Events leave the WebChannel dispatch before they reach the owner: a handler that calls back
@@ -134,7 +137,8 @@ CShockwaveFlash::CShockwaveFlash()
 }
 
 CShockwaveFlash::~CShockwaveFlash() {
-    // The page must go before the profile it was made with.
+    // The page must go before the profile it was made with (and the profile, whose scheme
+    // handler writes the saved data, before the store).
     delete view_;
     delete profile_;
 }
@@ -152,10 +156,12 @@ bool CShockwaveFlash::Create(const std::string& windowName, bool visible, const 
     profile_ = new QWebEngineProfile();
     RegisterWebHttpCache(profile_);
     scheme_ = new FlashSchemeHandler(profile_);
+    scheme_->SetSavedData(savedData_.get());
     profile_->installUrlSchemeHandler(kFlashScheme, scheme_);
 
     view_ = new QWebEngineView(this);
     auto* page = new FlashPlayerPage(profile_, view_);
+    page->onLink = [this](const QUrl& url) { OpenLink(url); };
     // A movie's sound plays from its start, as in a Flash player. Held until a click, it also
     // made the player wait 200 ms, hidden, before each movie.
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
@@ -209,7 +215,9 @@ void CShockwaveFlash::PrepareNextMovie() {
 void CShockwaveFlash::StartMovie() {
     const auto [config, host] = MovieSettings(scheme_->MovieUrl(), playing_);
     // The page plays it in the player prepared for it when the settings are the same.
-    RunScriptLater(QStringLiteral("flashHost.load(%1, %2)").arg(JsJson(config), JsJson(host)));
+    const QJsonObject movie{{"address", movieAddress_}, {"networkOpen", networkOpen_}};
+    RunScriptLater(
+        QStringLiteral("flashHost.load(%1, %2, %3)").arg(JsJson(config), JsJson(host), JsJson(movie)));
 }
 
 std::pair<QJsonObject, QJsonObject> CShockwaveFlash::MovieSettings(const QString& movieUrl,
@@ -326,7 +334,18 @@ void CShockwaveFlash::DropPendingCalls(const QString& reason) {
         LogDroppedCall(name, reason);
 }
 
+void CShockwaveFlash::DisableLocalSecurity() {
+    networkOpen_ = true;
+    if (scheme_)
+        scheme_->SetNetworkOpen(true);
+    if (movieLoaded_)
+        RunScriptLater(QStringLiteral("flashHost.openNetwork()"));
+}
+
 bool CShockwaveFlash::InitNew() {
+    networkOpen_ = false;
+    if (scheme_)
+        scheme_->SetNetworkOpen(false);
     movieLoaded_ = false;
     movieFailed_ = false;
     playing_ = false;
@@ -349,6 +368,28 @@ bool CShockwaveFlash::Load(IFlashStream& stream) {
     if (pageReady_)
         StartMovie();
     return true;
+}
+
+void CShockwaveFlash::OpenLink(const QUrl& link) {
+    QUrl url = link;
+    if (url.hasQuery() && url.query().isEmpty())
+        url.setQuery(QString()); // the player adds "?" to an address without variables
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        qWarning().noquote() << "flash player: link refused:" << url.toString();
+        return;
+    }
+    if (linkOpener_ && !linkOpener_(url.toString(QUrl::FullyEncoded).toStdString()))
+        qWarning().noquote() << "flash player: the link could not be opened:" << url.toString();
+}
+
+void CShockwaveFlash::SetMovieFile(const std::string& path) {
+    movieAddress_ = QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded);
+}
+
+void CShockwaveFlash::SetSavedDataFolder(const std::string& folder) {
+    savedData_ = std::make_unique<FlashSavedData>(folder);
+    if (scheme_)
+        scheme_->SetSavedData(savedData_.get());
 }
 
 void CShockwaveFlash::SetSocketTarget(uint16_t port) {

@@ -34,6 +34,7 @@ public:
         return true;
     }
     void DisableLocalSecurity() override {}
+    void SetMovieFile(const std::string&) override {}
     bool InitNew() override { return true; }
     bool Load(platform::IFlashStream&) override { return true; }
     void SetEvents(platform::IShockwaveFlashEvents*) override {}
