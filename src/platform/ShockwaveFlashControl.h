@@ -49,6 +49,8 @@ public:
     // The movie loaded next was read from this file: it gets the file's address (file:///...)
     // as its own, as a desktop player gives a local movie, and its saved data is kept under it.
     virtual void SetMovieFile(const std::string& path) = 0;
+    // The movie's sound is not heard while muted.
+    virtual void SetMuted(bool muted) = 0;
 
     // IPersistStreamInit: InitNew drops the current movie; Load reads the 8-byte header
     // ("fUfU", movie length little-endian) and the movie, and starts it.

@@ -15,11 +15,13 @@
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
@@ -162,9 +164,23 @@ bool CShockwaveFlash::Create(const std::string& windowName, bool visible, const 
     view_ = new QWebEngineView(this);
     auto* page = new FlashPlayerPage(profile_, view_);
     page->onLink = [this](const QUrl& url) { OpenLink(url); };
+    // The movie's full screen is the window's: the page only reports it.
+    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    connect(page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+        if (!onFullScreen_ && request.toggleOn()) {
+            request.reject();
+            return;
+        }
+        request.accept();
+        movieFullScreen_ = request.toggleOn();
+        if (onFullScreen_)
+            onFullScreen_(movieFullScreen_);
+    });
+    view_->installEventFilter(this);
     // A movie's sound plays from its start, as in a Flash player. Held until a click, it also
     // made the player wait 200 ms, hidden, before each movie.
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    page->setAudioMuted(muted_);
     if (whiteKey_)
         page->setBackgroundColor(Qt::transparent);
     channel_ = new QWebChannel(page);
@@ -370,6 +386,23 @@ bool CShockwaveFlash::Load(IFlashStream& stream) {
     return true;
 }
 
+void CShockwaveFlash::LeaveMovieFullScreen() {
+    if (movieFullScreen_ && view_)
+        view_->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+}
+
+bool CShockwaveFlash::eventFilter(QObject* watched, QEvent* event) {
+    // The view's input goes to a child it makes (its focus proxy); Esc is caught on the way.
+    if (event->type() == QEvent::ChildAdded && watched == view_)
+        static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+    if (event->type() == QEvent::KeyPress && movieFullScreen_ &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        LeaveMovieFullScreen();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CShockwaveFlash::OpenLink(const QUrl& link) {
     QUrl url = link;
     if (url.hasQuery() && url.query().isEmpty())
@@ -380,6 +413,12 @@ void CShockwaveFlash::OpenLink(const QUrl& link) {
     }
     if (linkOpener_ && !linkOpener_(url.toString(QUrl::FullyEncoded).toStdString()))
         qWarning().noquote() << "flash player: the link could not be opened:" << url.toString();
+}
+
+void CShockwaveFlash::SetMuted(bool muted) {
+    muted_ = muted;
+    if (view_)
+        view_->page()->setAudioMuted(muted);
 }
 
 void CShockwaveFlash::SetMovieFile(const std::string& path) {

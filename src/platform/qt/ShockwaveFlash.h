@@ -52,6 +52,7 @@ public:
     // headers, as a desktop player's did for a local movie; otherwise they keep the browser's rules.
     void DisableLocalSecurity() override;
     void SetMovieFile(const std::string& path) override;
+    void SetMuted(bool muted) override;
     // Where the movies' saved data (SharedObject) is kept; without a folder nothing is kept.
     void SetSavedDataFolder(const std::string& folder);
     bool InitNew() override;
@@ -87,6 +88,15 @@ public:
         linkOpener_ = std::move(opener);
     }
 
+    // The movie asked for full screen (stage.displayState) or to leave it; the owner puts its
+    // window in or out of its own full-screen state. While the movie is in full screen, Esc
+    // leaves it.
+    void SetFullScreenHandler(std::function<void(bool fullScreen)> handler) {
+        onFullScreen_ = std::move(handler);
+    }
+    // The window left full screen on its own: the movie hears that it is no longer in it.
+    void LeaveMovieFullScreen();
+
     // True once the player page has loaded and reached the control (movies start from then on).
     bool IsPlayerReady() const { return pageReady_; }
     // The relay's address, token included (for diagnostics and tests).
@@ -97,6 +107,7 @@ public:
 private:
     void OnPageReady();
     void OpenLink(const QUrl& url);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void PrepareNextMovie();
     void StartMovie();
     // The page's settings (config, host) for a movie at `movieUrl`.
@@ -118,6 +129,9 @@ private:
     QString movieAddress_; // file:///... of the movie loaded next; empty: none
     bool networkOpen_ = false;
     std::function<bool(const std::string& address)> linkOpener_;
+    std::function<void(bool)> onFullScreen_;
+    bool movieFullScreen_ = false;
+    bool muted_ = false;
     QJsonArray previewProxies_;
     std::function<void(const QRegion&)> onShape_;
     std::function<uint16_t()> socketTargetAhead_;

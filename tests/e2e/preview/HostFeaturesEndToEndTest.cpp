@@ -22,7 +22,7 @@ using testing_support::TempDir;
 namespace {
 
 std::string HostMovie() {
-    const char* path = std::getenv("PREVIEW_HOST_SWF");
+    const char* path = std::getenv("HOST_FEATURES_SWF");
     return path ? path : "";
 }
 

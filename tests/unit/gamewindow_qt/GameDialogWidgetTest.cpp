@@ -35,6 +35,7 @@ public:
     }
     void DisableLocalSecurity() override {}
     void SetMovieFile(const std::string&) override {}
+    void SetMuted(bool) override {}
     bool InitNew() override { return true; }
     bool Load(platform::IFlashStream&) override { return true; }
     void SetEvents(platform::IShockwaveFlashEvents*) override {}

@@ -22,7 +22,8 @@
 
     // With the movie's local security lifted (window.flashHostNetworkOpen), the launcher makes its
     // http(s) loads: they reach servers without CORS headers, as a desktop player's did, and the
-    // movie sees the address it asked for. Other schemes are refused.
+    // movie sees the address it asked for. Other schemes (the user's files among them) are
+    // refused either way.
     const maxPostBytes = 1024 * 1024; // the body travels in the request's address
     async function fetchThroughHost(request) {
         let query = "url=" + encodeURIComponent(request.url) + "&method=" + encodeURIComponent(request.method);
@@ -45,12 +46,12 @@
         const url = new URL(input instanceof Request ? input.url : String(input), location.href);
         if (url.protocol === location.protocol)
             return fetchOwn(url.href);
-        if (!window.flashHostNetworkOpen)
-            return nativeFetch(input, init);
         if (url.protocol !== "http:" && url.protocol !== "https:") {
             console.error("load refused: " + url.href);
             return Promise.reject(new TypeError("load refused: " + url.href));
         }
+        if (!window.flashHostNetworkOpen)
+            return nativeFetch(input, init);
         return fetchThroughHost(new Request(input, init));
     };
 
@@ -142,6 +143,17 @@
         },
     });
     Object.defineProperty(window, "localStorage", { value: savedDataStorage, configurable: true });
+
+    // Input-method text: the player types what its hidden text input holds at each input event,
+    // so a composition would reach the movie as it is typed (the Latin letters of a pinyin
+    // input). The movie gets the text once, when the composition ends.
+    window.addEventListener("input", (event) => {
+        if (event.isComposing)
+            event.stopImmediatePropagation();
+    }, true);
+    window.addEventListener("compositionend", (event) => {
+        event.composedPath()[0].dispatchEvent(new Event("input", { bubbles: true, composed: true }));
+    }, true);
 
     // The player logs each trace of the movie at level info from its log adapter, a source no
     // other line comes from; with window.flashHostTrace set, those lines go to the host instead.

@@ -10,6 +10,7 @@
         splashScreen: false,
         polyfills: false,
         allowNetworking: "all",
+        allowFullscreen: true, // the launcher decides what full screen does
         logLevel: "error",
         fontSources: ["font.ttf"],
         defaultFonts: { sans: [fontFamily], serif: [fontFamily], typewriter: [fontFamily] },

@@ -19,6 +19,10 @@
 //   limits=A,B  tries what a desktop player offered beyond the above and traces each outcome:
 //               localconnection, camera, microphone, printjob, filereference, clipboard,
 //               fullscreen, capabilities
+//   fullscreen=1  fills the stage with a button that asks for full screen when clicked, traces
+//               "fullscreen" and the state at each change of it, and keeps running
+//   input=1     shows a focused input text field, traces "input ready", then "input" and the
+//               field's text at each change, and keeps running
 //   stay=1      keeps running at the end instead of quitting
 import flash.display.Loader;
 import flash.events.Event;
@@ -48,6 +52,14 @@ class Main {
 			links(function() rest(parameters));
 			return;
 		}
+		if (Reflect.field(parameters, "input") == "1") {
+			inputField();
+			return;
+		}
+		if (Reflect.field(parameters, "fullscreen") == "1") {
+			fullScreenButton();
+			return;
+		}
 		var tried:String = Reflect.field(parameters, "limits");
 		if (tried != null)
 			limits(tried.split(","));
@@ -56,6 +68,35 @@ class Main {
 			savedData(save);
 		if (Reflect.field(parameters, "stay") != "1")
 			flash.Lib.fscommand("quit", "");
+	}
+
+	static function inputField() {
+		var field = new flash.text.TextField();
+		field.type = flash.text.TextFieldType.INPUT;
+		field.border = true;
+		field.width = 300;
+		field.height = 200;
+		field.addEventListener(Event.CHANGE, function(_) flash.Lib.trace("input " + field.text));
+		flash.Lib.current.addChild(field);
+		flash.Lib.current.stage.focus = field;
+		flash.Lib.trace("input ready");
+	}
+
+	static function fullScreenButton() {
+		var stage = flash.Lib.current.stage;
+		var button = new flash.display.Sprite();
+		button.graphics.beginFill(0x2080ff);
+		button.graphics.drawRect(0, 0, 320, 240);
+		button.graphics.endFill();
+		button.buttonMode = true;
+		button.addEventListener(flash.events.MouseEvent.CLICK, function(_) {
+			stage.displayState = flash.display.StageDisplayState.FULL_SCREEN;
+		});
+		stage.addEventListener(flash.events.FullScreenEvent.FULL_SCREEN, function(e:flash.events.FullScreenEvent) {
+			flash.Lib.trace("fullscreen " + e.fullScreen + " " + stage.displayState);
+		});
+		flash.Lib.current.addChild(button);
+		flash.Lib.trace("fullscreen button");
 	}
 
 	static var tried:Array<String>;
