@@ -21,33 +21,54 @@ namespace {
 
 constexpr int kStartMs = 60000; // page, wasm compile and first frame, under the sanitizers
 
+// The host movie with `flashVars` in a control of its own, its traces collected; loaded as the
+// game frame is (local security lifted) or as the launcher movie (not).
+class HostMovie {
+public:
+    HostMovie(const QString& flashVars, bool gameFrame,
+              const std::function<void(platform::CShockwaveFlash&)>& setUp) {
+        platform::FlashPreview preview;
+        preview.flashVars = flashVars;
+        preview.onTrace = [this](const QString& text) { traces.push_back(text.toStdString()); };
+        created = control.Create("", true, QRect(0, 0, 320, 240), nullptr, 170);
+        const std::vector<uint8_t> movie = MovieFile(qEnvironmentVariable("HOST_FEATURES_SWF"));
+        if (!created || movie.empty())
+            return;
+        control.SetEvents(&events);
+        control.SetPreview(preview);
+        setUp(control);
+        ChunkedStream stream(WithHeader(movie), 4096);
+        loaded = control.InitNew() && control.Load(stream);
+        control.Play();
+        if (gameFrame)
+            control.DisableLocalSecurity();
+    }
+    // The widget that takes the player's input.
+    QWidget* Input() const { return control.findChild<QWebEngineView*>()->focusProxy(); }
+
+    platform::CShockwaveFlash control;
+    RecordedEvents events;
+    std::vector<std::string> traces;
+    bool created = false;
+    bool loaded = false;
+};
+
 TEST(FlashHostFeatures, TheLauncherMoviesLoadsNeedCorsHeadersWhileAddressAndSavedDataWork) {
-    const QString moviePath = qEnvironmentVariable("HOST_FEATURES_SWF");
-    const std::vector<uint8_t> movie = MovieFile(moviePath);
-    ASSERT_FALSE(movie.empty()) << qPrintable(moviePath);
     httplib::Server server;
     server.Get("/text", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("text", "text/plain");
     });
     testing_support::HttpServerThread thread(server);
     testing_support::TempDir storage;
-
-    std::vector<std::string> traces;
-    RecordedEvents events;
-    platform::FlashPreview preview;
-    preview.flashVars = QString::fromStdString("save=kept&net=" + thread.Url("/"));
-    preview.onTrace = [&](const QString& text) { traces.push_back(text.toStdString()); };
-    platform::CShockwaveFlash control;
-    ASSERT_TRUE(control.Create("", true, QRect(0, 0, 320, 240), nullptr, 500));
-    control.SetEvents(&events);
-    control.SetPreview(preview);
-    control.SetSavedDataFolder(storage.path().string());
-    control.SetMovieFile("/opt/game/config/launcher.swf");
-    ChunkedStream stream(WithHeader(movie), 4096);
-    ASSERT_TRUE(control.InitNew());
-    ASSERT_TRUE(control.Load(stream));
-    control.Play();
-    ASSERT_TRUE(WaitUntil([&] { return !events.fsCommands.empty(); }, kStartMs));
+    HostMovie host(QString::fromStdString("save=kept&net=" + thread.Url("/")), false,
+                   [&](platform::CShockwaveFlash& control) {
+                       control.SetSavedDataFolder(storage.path().string());
+                       control.SetMovieFile("/opt/game/config/launcher.swf");
+                   });
+    ASSERT_TRUE(host.loaded);
+    ASSERT_TRUE(WaitUntil([&] { return !host.events.fsCommands.empty(); }, kStartMs));
+    const std::vector<std::string>& traces = host.traces;
+    const RecordedEvents& events = host.events;
 
     EXPECT_EQ(traces,
               (std::vector<std::string>{"url file:///opt/game/config/launcher.swf", "text ioError",
@@ -77,26 +98,15 @@ void PressEscape(QWidget* input) {
 }
 
 TEST(FlashHostFeatures, TheMoviesFullScreenButtonReachesTheOwnerAndEscLeavesIt) {
-    const std::vector<uint8_t> movie = MovieFile(qEnvironmentVariable("HOST_FEATURES_SWF"));
-    ASSERT_FALSE(movie.empty());
-    std::vector<std::string> traces;
     std::vector<bool> asked;
-    RecordedEvents events;
-    platform::FlashPreview preview;
-    preview.flashVars = QStringLiteral("fullscreen=1");
-    preview.onTrace = [&](const QString& text) { traces.push_back(text.toStdString()); };
-    platform::CShockwaveFlash control;
-    ASSERT_TRUE(control.Create("", true, QRect(0, 0, 320, 240), nullptr, 170));
-    control.SetPreview(preview);
-    control.SetFullScreenHandler([&](bool fullScreen) { asked.push_back(fullScreen); });
-    control.SetMovieFile("/opt/game/GameLoader.dat");
-    ChunkedStream stream(WithHeader(movie), 4096);
-    ASSERT_TRUE(control.InitNew());
-    ASSERT_TRUE(control.Load(stream));
-    control.Play();
-    control.DisableLocalSecurity();
+    HostMovie host(QStringLiteral("fullscreen=1"), true, [&](platform::CShockwaveFlash& control) {
+        control.SetFullScreenHandler([&](bool fullScreen) { asked.push_back(fullScreen); });
+        control.SetMovieFile("/opt/game/GameLoader.dat");
+    });
+    ASSERT_TRUE(host.loaded);
+    const std::vector<std::string>& traces = host.traces;
     ASSERT_TRUE(WaitUntil([&] { return traces.size() >= 2; }, kStartMs));
-    QWidget* input = control.findChild<QWebEngineView*>()->focusProxy();
+    QWidget* input = host.Input();
     ASSERT_NE(input, nullptr);
 
     Click(input);
@@ -111,21 +121,11 @@ TEST(FlashHostFeatures, TheMoviesFullScreenButtonReachesTheOwnerAndEscLeavesIt) 
 }
 
 TEST(FlashHostFeatures, TypedAndInputMethodTextReachTheFocusedTextField) {
-    const std::vector<uint8_t> movie = MovieFile(qEnvironmentVariable("HOST_FEATURES_SWF"));
-    ASSERT_FALSE(movie.empty());
-    std::vector<std::string> traces;
-    platform::FlashPreview preview;
-    preview.flashVars = QStringLiteral("input=1");
-    preview.onTrace = [&](const QString& text) { traces.push_back(text.toStdString()); };
-    platform::CShockwaveFlash control;
-    ASSERT_TRUE(control.Create("", true, QRect(0, 0, 320, 240), nullptr, 170));
-    control.SetPreview(preview);
-    ChunkedStream stream(WithHeader(movie), 4096);
-    ASSERT_TRUE(control.InitNew());
-    ASSERT_TRUE(control.Load(stream));
-    control.Play();
+    HostMovie host(QStringLiteral("input=1"), true, [](platform::CShockwaveFlash&) {});
+    ASSERT_TRUE(host.loaded);
+    const std::vector<std::string>& traces = host.traces;
     ASSERT_TRUE(WaitUntil([&] { return traces.size() >= 2; }, kStartMs));
-    QWidget* input = control.findChild<QWebEngineView*>()->focusProxy();
+    QWidget* input = host.Input();
     ASSERT_NE(input, nullptr);
     Click(input); // the player takes the keyboard as a desktop player did once clicked
 
