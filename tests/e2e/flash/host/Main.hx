@@ -114,9 +114,14 @@ class Main {
 	static function limits(names:Array<String>) {
 		tried = names;
 		attempt("localconnection", function() {
-			var connection = new flash.net.LocalConnection();
-			connection.connect("_launcherProbe");
-			return "connected as " + connection.domain;
+			var receiver = new flash.net.LocalConnection();
+			receiver.client = {heard: function(text:String) flash.Lib.trace("localconnection heard " + text)};
+			receiver.connect("_launcherProbe");
+			var sender = new flash.net.LocalConnection();
+			sender.addEventListener(flash.events.StatusEvent.STATUS, function(e:flash.events.StatusEvent)
+				flash.Lib.trace("localconnection send " + e.level));
+			sender.send("_launcherProbe", "heard", "hello");
+			return "connected as " + receiver.domain;
 		});
 		attempt("camera", function() return flash.media.Camera.getCamera() + " of " + flash.media.Camera.names.length);
 		attempt("microphone", function() return flash.media.Microphone.getMicrophone() + " of " + flash.media.Microphone.names.length);
