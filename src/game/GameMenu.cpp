@@ -1,6 +1,7 @@
 #include "game/GameMenu.h"
 
 #include "game/GameWindowIds.h"
+#include "game/MuteSetting.h"
 
 namespace game {
 
@@ -12,7 +13,7 @@ constexpr int kStartAtBootEntry = 5;
 } // namespace
 
 std::vector<tagMenuItem> BuildSettingsMenu(const std::vector<package::MenuEntry>& entries,
-                                           const std::string& version, bool startAtBoot) {
+                                           const std::string& version, bool startAtBoot, bool muted) {
     std::vector<tagMenuItem> items;
     for (const package::MenuEntry& entry : entries) {
         tagMenuItem item;
@@ -21,6 +22,7 @@ std::vector<tagMenuItem> BuildSettingsMenu(const std::vector<package::MenuEntry>
         item.checked = entry.type == kStartAtBootEntry && startAtBoot;
         items.push_back(std::move(item));
     }
+    items.push_back({kCommandMute, kMuteMenuText, muted});
     return items;
 }
 
@@ -32,6 +34,8 @@ MenuAction SettingsMenuAction(int commandId) {
         return MenuAction::ClearCache;
     case kCommandToggleFullScreen:
         return MenuAction::ToggleFullScreen;
+    case kCommandMute:
+        return MenuAction::ToggleMute;
     case kCommandStartAtBoot:
         return MenuAction::Nothing;
     default:

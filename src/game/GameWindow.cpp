@@ -5,8 +5,10 @@
 #include "game/GameWindowIds.h"
 #include "game/GameWindowLayout.h"
 #include "game/LoadGameFrame.h"
+#include "game/MuteSetting.h"
 #include "game/StartAtBoot.h"
 #include "package/Utf8Text.h"
+#include "platform/ShockwaveFlashControl.h"
 
 #include <chrono>
 #include <filesystem>
@@ -34,7 +36,8 @@ CGameWindow::CGameWindow(const package::LauncherSettings& settings, tagGameWindo
       m_close(tagCloseTexts{settings.closeMsg, CloseQuestionCaption(settings.initname, m_run.executablePath),
                             settings.clearFlashTitle, settings.clearFlashMsg},
               m_bridge, view),
-      m_drawnTitle(settings.title), m_startAtBoot(ReadStartAtBoot(m_run.startAtBootFile)) {
+      m_drawnTitle(settings.title), m_startAtBoot(ReadStartAtBoot(m_run.startAtBootFile)),
+      m_muted(!m_run.muteFile.empty() && ReadMuted(m_run.muteFile)) {
     if (!m_run.clock)
         m_run.clock = SystemTickCount;
 }
@@ -52,6 +55,16 @@ void CGameWindow::SetFlashControl(platform::IShockwaveFlash* control) {
     m_control = control;
     m_bridge.SetFlashControl(control);
     m_close.SetFlashControl(control);
+    if (control)
+        control->SetMuted(m_muted);
+}
+
+void CGameWindow::ToggleMute() {
+    m_muted = !m_muted;
+    if (m_control)
+        m_control->SetMuted(m_muted);
+    if (!m_run.muteFile.empty())
+        WriteMuted(m_run.muteFile, m_muted);
 }
 
 bool CGameWindow::StartGameFrame() {
@@ -102,6 +115,9 @@ bool CGameWindow::OnCommand(int id) {
     case MenuAction::ToggleFullScreen:
         ToggleFullScreen();
         return true;
+    case MenuAction::ToggleMute:
+        ToggleMute();
+        return true;
     case MenuAction::Nothing:
         return true;
     case MenuAction::NotHandled:
@@ -131,7 +147,7 @@ void CGameWindow::ShowSettingsMenu() {
         break;
     }
     const int chosen =
-        m_view.TrackMenu(BuildSettingsMenu(m_settings.menus, m_settings.version, m_startAtBoot), at);
+        m_view.TrackMenu(BuildSettingsMenu(m_settings.menus, m_settings.version, m_startAtBoot, m_muted), at);
     if (chosen != 0)
         OnCommand(chosen);
 }
@@ -189,9 +205,13 @@ int CGameWindow::OnTrayNotify(int iconId, TrayMessage message) {
             m_view.ShowWindow();
         break;
     case TrayMessage::RightButtonUp: {
-        const std::vector<tagMenuItem> items{{kCommandTrayExit, m_settings.notifyCloseTitle, false}};
-        if (m_view.TrackMenu(items, m_view.CursorPos()) == kCommandTrayExit)
+        const std::vector<tagMenuItem> items{{kCommandMute, kMuteMenuText, m_muted},
+                                             {kCommandTrayExit, m_settings.notifyCloseTitle, false}};
+        const int chosen = m_view.TrackMenu(items, m_view.CursorPos());
+        if (chosen == kCommandTrayExit)
             OnCancel();
+        else if (chosen == kCommandMute)
+            ToggleMute();
         break;
     }
     case TrayMessage::Other:

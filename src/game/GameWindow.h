@@ -29,6 +29,7 @@ struct tagGameWindowRun {
     std::string localResourceDirectory; // holds the encrypted game frame (the swf setting)
     std::string startAtBootFile;        // StartAtBootConfigPath; its AutoBoot checks the menu item
     MillisecondClock clock;             // times the forwarded function keys; none: the system's
+    std::string muteFile;               // MuteSettingPath of the game's data folder; empty: not kept
 };
 
 // A key press as the window's pre-translation sees it.
@@ -53,6 +54,9 @@ public:
     tagMinimumSize MinimumWindowSize() const { return m_minimum; }
     bool IsMaximised() const { return m_states.IsMaximised(); }
     bool IsInTray() const { return m_inTray; }
+    bool IsMuted() const { return m_muted; }
+    // Sound off or back on, remembered for the game's next runs.
+    void ToggleMute();
     GameDisplay Display() const { return m_states.Display(); }
     CGameHostBridge& Bridge() { return m_bridge; }
 
@@ -125,6 +129,7 @@ private:
     std::string m_drawnTitle;
     platform::IShockwaveFlash* m_control = nullptr;
     bool m_startAtBoot = false;
+    bool m_muted = false;
     bool m_desktopBossKey = false;
     bool m_initialised = false;
     bool m_minimisedByButton = false;

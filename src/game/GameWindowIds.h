@@ -33,6 +33,7 @@ enum GameCommandId {
     kCommandToggleFullScreen = kSettingsMenuCommandBase + 3,         // 2037
     kCommandVersion = kSettingsMenuCommandBase + 4,                  // 2038
     kCommandStartAtBoot = kSettingsMenuCommandBase + 5,              // 2039
+    kCommandMute = kSettingsMenuCommandBase + 100,                   // 2134, the launcher's own item
     kCommandTrayExit = 2,                                            // IDCANCEL
 };
 

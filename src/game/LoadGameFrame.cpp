@@ -33,6 +33,8 @@ bool LoadGameFrame(platform::IShockwaveFlash* control, const std::filesystem::pa
     platform::FlashMemoryStream stream(movie.data(), static_cast<uint32_t>(result));
     if (!control || !control->InitNew())
         return false;
+    std::error_code ignored;
+    control->SetMovieFile(std::filesystem::absolute(path, ignored).string());
     // The control reads the whole movie during Load; a movie it cannot play simply shows nothing.
     control->Load(stream);
     control->Play();

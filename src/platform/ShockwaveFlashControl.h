@@ -46,6 +46,11 @@ public:
     // not an invoke text, no movie plays, or (with `reply`) the call failed.
     virtual bool CallFunction(const std::string& request, std::string* reply) = 0;
     virtual void DisableLocalSecurity() = 0;
+    // The movie loaded next was read from this file: it gets the file's address (file:///...)
+    // as its own, as a desktop player gives a local movie, and its saved data is kept under it.
+    virtual void SetMovieFile(const std::string& path) = 0;
+    // The movie's sound is not heard while muted.
+    virtual void SetMuted(bool muted) = 0;
 
     // IPersistStreamInit: InitNew drops the current movie; Load reads the 8-byte header
     // ("fUfU", movie length little-endian) and the movie, and starts it.

@@ -3,6 +3,7 @@
 #include "game/LoadGameFrame.h"
 #include "platform/FlashMovieReader.h"
 #include "platform/LoadPackageMovie.h"
+#include "platform/ShockwaveFlashControl.h"
 
 #include <filesystem>
 #include <fstream>
@@ -36,8 +37,14 @@ bool LoadPreviewMovie(platform::IShockwaveFlash* control, const std::string& pat
                      : path + (size == 0 ? ": empty file" : ": larger than a movie can be");
         return false;
     }
+    // As the game window plays the game frame: the movie's address is that of its file.
+    if (control)
+        control->SetMovieFile(std::filesystem::absolute(path, code).string());
     const bool loaded = key.empty() ? platform::LoadPackageMovie(control, path, ReadMovie)
                                     : game::LoadGameFrame(control, path, key);
+    // Loading the game frame lifts its local security; a plain movie gets the same rules.
+    if (loaded && key.empty())
+        control->DisableLocalSecurity();
     if (!loaded)
         error = path + ": cannot be read";
     return loaded;

@@ -75,6 +75,9 @@ int ParsePreviewOptions(int argc, const char* const* argv, PreviewOptions& optio
                                                              : std::string("expected NAME=TEXT");
         })
         ->allow_extra_args(false);
+    app.add_option("--storage", options.storage,
+                   "folder that keeps the movie's saved data (SharedObject) across runs (default: a "
+                   "temporary folder removed at the end)");
     app.add_option("--seconds", seconds, "end after N seconds (default: when the window is closed)")
         ->check(CLI::Range(1u, kMaxSeconds));
     app.add_option("--size", size, "window size WxH (default 800x600)")->check([](const std::string& text) {

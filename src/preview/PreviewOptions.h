@@ -1,7 +1,7 @@
 #pragma once
 // The command line of launcher-preview:
 //   launcher-preview MOVIE [--key AESKEY] [--flashvars TEXT] [--socket HOST:PORT=TOHOST:TOPORT]...
-//                    [--answer NAME=TEXT]... [--seconds N] [--size WxH]
+//                    [--answer NAME=TEXT]... [--storage DIR] [--seconds N] [--size WxH]
 
 #include <cstdint>
 #include <iosfwd>
@@ -26,7 +26,8 @@ struct PreviewOptions {
     std::string flashVars;
     std::vector<SocketRoute> sockets;
     std::vector<std::pair<std::string, std::string>> answers; // external call name, returned text
-    std::optional<unsigned> seconds;                          // none: until the window closes
+    std::string storage;             // the movie's saved data; empty: a temporary folder removed at the end
+    std::optional<unsigned> seconds; // none: until the window closes
     int width = 800;
     int height = 600;
 };

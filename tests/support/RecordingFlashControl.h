@@ -26,6 +26,8 @@ public:
         return acceptCalls;
     }
     void DisableLocalSecurity() override { calls.push_back("DisableLocalSecurity"); }
+    void SetMovieFile(const std::string& path) override { movieFile = path; }
+    void SetMuted(bool on) override { muted = on; }
     bool InitNew() override {
         calls.push_back("InitNew");
         return canLoad;
@@ -52,6 +54,8 @@ public:
     bool acceptCalls = true;
     std::function<void(const std::string&)> onCall; // runs inside CallFunction, like a movie calling back
     std::vector<std::string> calls;
+    std::string movieFile;
+    bool muted = false;
     std::vector<std::string> requests;
     std::vector<uint8_t> tag;
     uint32_t declaredLength = 0;

@@ -3,8 +3,10 @@
 #include "game/GameWindowHitTest.h"
 #include "game/GameWindowIds.h"
 #include "game/GameWindowLayout.h"
+#include "game/MuteSetting.h"
 #include "game/StartAtBoot.h"
 #include "package/LauncherConfig.h"
+#include "platform/FlashSavedData.h"
 #include "platform/MessageBox.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/GlobalHotKey.h"
@@ -92,7 +94,9 @@ CGameDialog::CGameDialog(const package::LauncherConfig& config, tagGameDialogSet
         game::tagGameWindowRun{m_setup.gameParameters, m_setup.executablePath, m_setup.localResourceDirectory,
                                game::StartAtBootConfigPath(m_setup.currentFolder, platform::DesktopFolder(),
                                                            platform::DataHome()),
-                               m_setup.clock},
+                               m_setup.clock,
+                               game::MuteSettingPath(platform::FlashSavedData::FolderFor(
+                                   platform::DataHome(), m_setup.executablePath))},
         *this, m_system);
     m_flashTimer.setInterval(game::kTaskbarFlashPeriodMs);
     connect(&m_flashTimer, &QTimer::timeout, this, [this] { QApplication::alert(this); });
@@ -180,6 +184,13 @@ bool CGameDialog::OnCreateFlashControl(const QRect& area) {
             return false;
     }
     control->SetSocketTarget(static_cast<uint16_t>(m_setup.boundPort));
+    // The movie's full-screen button (stage.displayState) acts as the full-screen command.
+    control->SetFullScreenHandler([this](bool fullScreen) {
+        if (fullScreen != m_logic->IsFullScreen())
+            m_logic->ToggleFullScreen();
+    });
+    control->SetSavedDataFolder(
+        platform::FlashSavedData::FolderFor(platform::DataHome(), m_setup.executablePath));
     platform::CShockwaveFlash* child = control.release(); // owned by this window from here
     AttachFlashControl(child, child);
     return true;
@@ -275,6 +286,9 @@ skin::tagPoint CGameDialog::CursorPos() const {
 void CGameDialog::PlaceWindow(const skin::tagRect& rect) {
     if (windowState() & (Qt::WindowFullScreen | Qt::WindowMinimized | Qt::WindowMaximized))
         setWindowState(Qt::WindowNoState);
+    // Out of full screen, however it was left: the movie is told so.
+    if (auto* player = dynamic_cast<platform::CShockwaveFlash*>(m_controlWidget))
+        player->LeaveMovieFullScreen();
     setGeometry(ToQRect(rect));
     show();
 }

@@ -3,8 +3,11 @@
 #include "launcher/FlashLauncherCall.h"
 #include "launcher/ILauncherHost.h"
 #include "launcher/LauncherLinks.h"
-#include "platform/qt/ScreenArea.h"
+#include "package/FileHelpers.h"
+#include "platform/FlashSavedData.h"
 #include "platform/LoadPackageMovie.h"
+#include "platform/UserFolders.h"
+#include "platform/qt/ScreenArea.h"
 #include "platform/qt/ShellOpen.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "skin/qt/SkinImages.h"
@@ -12,6 +15,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+
+namespace {
+
+constexpr char kMovieItem[] = "config/launcher.swf"; // the launcher movie in the package
+
+} // namespace
 
 CFlashDialog::CFlashDialog(launcher::ILauncherHost& host, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_host(host),
@@ -46,7 +55,12 @@ bool CFlashDialog::OnInitDialog() {
     ApplyMovieShape(QRegion());
     m_flash->Create(title.toStdString(), true, QRect(QPoint(0, 0), screen.size()), this, kFlashControlId);
     m_flash->SetEvents(this);
-    platform::LoadPackageMovie(m_flash, "config/launcher.swf",
+    // The movie's address and saved data are those of the game whose package carries it, as if
+    // the package lay unpacked beside the program.
+    const std::string program = m_host.ProgramPath();
+    m_flash->SetSavedDataFolder(platform::FlashSavedData::FolderFor(platform::DataHome(), program));
+    m_flash->SetMovieFile(package::FolderOf(program) + "/" + kMovieItem);
+    platform::LoadPackageMovie(m_flash, kMovieItem,
                                [this](const std::string& name, std::vector<uint8_t>& bytes) {
                                    return m_host.ReadPackageItem(name, bytes);
                                });

@@ -4,11 +4,25 @@
 
 #include <QDebug>
 #include <QUrl>
+#include <QWebEngineNewWindowRequest>
 
 namespace platform {
 
+FlashPlayerPage::FlashPlayerPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent) {
+    // Not taken up, the new window is never made.
+    connect(this, &QWebEnginePage::newWindowRequested, this, [this](QWebEngineNewWindowRequest& request) {
+        if (onLink)
+            onLink(request.requestedUrl());
+    });
+}
+
 bool FlashPlayerPage::acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) {
-    return !isMainFrame || url == QUrl(FlashSchemeHandler::PageUrl());
+    if (!isMainFrame || url == QUrl(FlashSchemeHandler::PageUrl()))
+        return true;
+    if (onLink)
+        onLink(url);
+    return false;
 }
 
 void FlashPlayerPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,

@@ -1,10 +1,13 @@
 #include "platform/qt/FlashSchemeHandler.h"
 
+#include "platform/FlashSavedData.h"
+#include "platform/qt/FlashNetworkLoads.h"
 #include "platform/qt/FlashPlayerHost.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QUrl>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 
 namespace platform {
@@ -68,6 +71,38 @@ QString FlashSchemeHandler::NextMovieUrl() const {
     return MovieUrlOf(movieSerial_ + 1);
 }
 
+// "1" and the value, or "1" for a write that is on the disk; "0" for nothing found or kept.
+QByteArray FlashSchemeHandler::SavedDataAnswer(const QUrl& url) {
+    const QUrlQuery query(url);
+    const std::string name = query.queryItemValue(QStringLiteral("name"), QUrl::FullyDecoded).toStdString();
+    const QByteArray value = query.queryItemValue(QStringLiteral("value"), QUrl::FullyDecoded).toUtf8();
+    const QString operation = url.path().mid(int(qstrlen("/saved-data/")));
+    // Parts count from the start of the value: a value's first part (at=0) starts afresh.
+    if (query.queryItemValue(QStringLiteral("at")) == QLatin1String("0"))
+        pendingValue_.clear();
+    if (!savedData_)
+        return "0";
+    if (operation == QLatin1String("get")) {
+        const auto found = savedData_->Get(name);
+        return found ? "1" + QByteArray::fromStdString(*found) : QByteArray("0");
+    }
+    if (operation == QLatin1String("append")) {
+        if (size_t(pendingValue_.size() + value.size()) > kFlashSavedDataLimitBytes) {
+            pendingValue_.clear();
+            return "0";
+        }
+        pendingValue_ += value;
+        return "1";
+    }
+    if (operation == QLatin1String("put")) {
+        const QByteArray whole = std::exchange(pendingValue_, {}) + value;
+        return savedData_->Put(name, whole.toStdString()) ? "1" : "0";
+    }
+    if (operation == QLatin1String("remove"))
+        return savedData_->Remove(name) ? "1" : "0";
+    return "0";
+}
+
 void FlashSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
     const QUrl url = job->requestUrl();
     if (job->requestMethod() != "GET" || url.host() != QLatin1String(kHost)) {
@@ -75,6 +110,22 @@ void FlashSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job) {
         return;
     }
     const QString path = url.path();
+    if (path == QLatin1String("/net")) {
+        if (!networkOpen_) {
+            job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        if (!loads_)
+            loads_ = new FlashNetworkLoads(this);
+        loads_->Start(job, url);
+        return;
+    }
+    if (path.startsWith(QLatin1String("/saved-data/"))) {
+        auto* buffer = new QBuffer(job);
+        buffer->setData(SavedDataAnswer(url));
+        job->reply("text/plain; charset=utf-8", buffer);
+        return;
+    }
     if (path == QUrl(MovieUrl()).path() && movieSerial_ > 0) {
         auto* buffer = new QBuffer(job);
         buffer->setData(movie_);

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 namespace platform {
@@ -18,7 +19,10 @@ bool ShellOpen(const std::string& address) {
         if (!url.isValid() || url.scheme().isEmpty())
             return false;
     }
-    return QDesktopServices::openUrl(url);
+    // Without desktop services (the offscreen platform, a bare X session) the freedesktop
+    // opener still does what they would have done.
+    return QDesktopServices::openUrl(url) ||
+           QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
 }
 
 } // namespace platform

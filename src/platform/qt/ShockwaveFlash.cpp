@@ -1,22 +1,27 @@
 #include "platform/qt/ShockwaveFlash.h"
 
 #include "platform/FlashMovieReader.h"
+#include "platform/FlashSavedData.h"
 #include "platform/qt/FlashChannelBridge.h"
 #include "platform/qt/FlashInvokeXml.h"
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/FlashPlayerPage.h"
 #include "platform/qt/FlashSchemeHandler.h"
 #include "platform/qt/FlashSocketRelay.h"
+#include "platform/qt/ShellOpen.h"
 #include "platform/qt/WebHttpCache.h"
 
 #include <QDebug>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWebChannel>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlScheme>
@@ -73,7 +78,7 @@ void LogDroppedCall(const QString& name, const QString& reason) {
 } // namespace
 
 CShockwaveFlash::CShockwaveFlash()
-    : bridge_(new FlashChannelBridge(this)), relay_(new FlashSocketRelay(this)) {
+    : bridge_(new FlashChannelBridge(this)), relay_(new FlashSocketRelay(this)), linkOpener_(ShellOpen) {
     InitFlashPlayerPage();
     bridge_->onPageReady = [this] { OnPageReady(); };
     // Events leave the WebChannel dispatch before they reach the owner: a handler that calls back
@@ -134,7 +139,8 @@ CShockwaveFlash::CShockwaveFlash()
 }
 
 CShockwaveFlash::~CShockwaveFlash() {
-    // The page must go before the profile it was made with.
+    // The page must go before the profile it was made with (and the profile, whose scheme
+    // handler writes the saved data, before the store).
     delete view_;
     delete profile_;
 }
@@ -152,13 +158,29 @@ bool CShockwaveFlash::Create(const std::string& windowName, bool visible, const 
     profile_ = new QWebEngineProfile();
     RegisterWebHttpCache(profile_);
     scheme_ = new FlashSchemeHandler(profile_);
+    scheme_->SetSavedData(savedData_.get());
     profile_->installUrlSchemeHandler(kFlashScheme, scheme_);
 
     view_ = new QWebEngineView(this);
     auto* page = new FlashPlayerPage(profile_, view_);
+    page->onLink = [this](const QUrl& url) { OpenLink(url); };
+    // The movie's full screen is the window's: the page only reports it.
+    page->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
+    connect(page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
+        if (!onFullScreen_ && request.toggleOn()) {
+            request.reject();
+            return;
+        }
+        request.accept();
+        movieFullScreen_ = request.toggleOn();
+        if (onFullScreen_)
+            onFullScreen_(movieFullScreen_);
+    });
+    view_->installEventFilter(this);
     // A movie's sound plays from its start, as in a Flash player. Held until a click, it also
     // made the player wait 200 ms, hidden, before each movie.
     page->settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+    page->setAudioMuted(muted_);
     if (whiteKey_)
         page->setBackgroundColor(Qt::transparent);
     channel_ = new QWebChannel(page);
@@ -209,7 +231,9 @@ void CShockwaveFlash::PrepareNextMovie() {
 void CShockwaveFlash::StartMovie() {
     const auto [config, host] = MovieSettings(scheme_->MovieUrl(), playing_);
     // The page plays it in the player prepared for it when the settings are the same.
-    RunScriptLater(QStringLiteral("flashHost.load(%1, %2)").arg(JsJson(config), JsJson(host)));
+    const QJsonObject movie{{"address", movieAddress_}, {"networkOpen", networkOpen_}};
+    RunScriptLater(
+        QStringLiteral("flashHost.load(%1, %2, %3)").arg(JsJson(config), JsJson(host), JsJson(movie)));
 }
 
 std::pair<QJsonObject, QJsonObject> CShockwaveFlash::MovieSettings(const QString& movieUrl,
@@ -326,7 +350,18 @@ void CShockwaveFlash::DropPendingCalls(const QString& reason) {
         LogDroppedCall(name, reason);
 }
 
+void CShockwaveFlash::DisableLocalSecurity() {
+    networkOpen_ = true;
+    if (scheme_)
+        scheme_->SetNetworkOpen(true);
+    if (movieLoaded_)
+        RunScriptLater(QStringLiteral("flashHost.openNetwork()"));
+}
+
 bool CShockwaveFlash::InitNew() {
+    networkOpen_ = false;
+    if (scheme_)
+        scheme_->SetNetworkOpen(false);
     movieLoaded_ = false;
     movieFailed_ = false;
     playing_ = false;
@@ -349,6 +384,51 @@ bool CShockwaveFlash::Load(IFlashStream& stream) {
     if (pageReady_)
         StartMovie();
     return true;
+}
+
+void CShockwaveFlash::LeaveMovieFullScreen() {
+    if (movieFullScreen_ && view_)
+        view_->page()->triggerAction(QWebEnginePage::ExitFullScreen);
+}
+
+bool CShockwaveFlash::eventFilter(QObject* watched, QEvent* event) {
+    // The view's input goes to a child it makes (its focus proxy); Esc is caught on the way.
+    if (event->type() == QEvent::ChildAdded && watched == view_)
+        static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+    if (event->type() == QEvent::KeyPress && movieFullScreen_ &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        LeaveMovieFullScreen();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CShockwaveFlash::OpenLink(const QUrl& link) {
+    QUrl url = link;
+    if (url.hasQuery() && url.query().isEmpty())
+        url.setQuery(QString()); // the player adds "?" to an address without variables
+    if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) {
+        qWarning().noquote() << "flash player: link refused:" << url.toString();
+        return;
+    }
+    if (linkOpener_ && !linkOpener_(url.toString(QUrl::FullyEncoded).toStdString()))
+        qWarning().noquote() << "flash player: the link could not be opened:" << url.toString();
+}
+
+void CShockwaveFlash::SetMuted(bool muted) {
+    muted_ = muted;
+    if (view_)
+        view_->page()->setAudioMuted(muted);
+}
+
+void CShockwaveFlash::SetMovieFile(const std::string& path) {
+    movieAddress_ = QUrl::fromLocalFile(QString::fromStdString(path)).toString(QUrl::FullyEncoded);
+}
+
+void CShockwaveFlash::SetSavedDataFolder(const std::string& folder) {
+    savedData_ = std::make_unique<FlashSavedData>(folder);
+    if (scheme_)
+        scheme_->SetSavedData(savedData_.get());
 }
 
 void CShockwaveFlash::SetSocketTarget(uint16_t port) {

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,7 @@ class QWebEngineView;
 namespace platform {
 
 class FlashChannelBridge;
+class FlashSavedData;
 class FlashSchemeHandler;
 class FlashSocketRelay;
 
@@ -46,8 +48,13 @@ public:
     void Stop() override;
     bool IsPlaying() override;
     bool CallFunction(const std::string& request, std::string* reply) override;
-    // Ruffle puts no local-file sandbox on a movie served from memory: nothing to lift.
-    void DisableLocalSecurity() override {}
+    // Until the next movie, the movie's http(s) loads reach any server, with or without CORS
+    // headers, as a desktop player's did for a local movie; otherwise they keep the browser's rules.
+    void DisableLocalSecurity() override;
+    void SetMovieFile(const std::string& path) override;
+    void SetMuted(bool muted) override;
+    // Where the movies' saved data (SharedObject) is kept; without a folder nothing is kept.
+    void SetSavedDataFolder(const std::string& folder);
     bool InitNew() override;
     bool Load(IFlashStream& stream) override;
     void SetEvents(IShockwaveFlashEvents* events) override { events_ = events; }
@@ -75,6 +82,21 @@ public:
     // before a movie was loaded: the events and the socket target are set by the new owner.
     void Adopt(QWidget* parent, const QRect& rect, int controlId);
 
+    // Opens the http(s) links the movie follows (any target), by default in the user's browser
+    // through ShellOpen; the page itself never leaves the player. Other schemes are refused.
+    void SetLinkOpener(std::function<bool(const std::string& address)> opener) {
+        linkOpener_ = std::move(opener);
+    }
+
+    // The movie asked for full screen (stage.displayState) or to leave it; the owner puts its
+    // window in or out of its own full-screen state. While the movie is in full screen, Esc
+    // leaves it.
+    void SetFullScreenHandler(std::function<void(bool fullScreen)> handler) {
+        onFullScreen_ = std::move(handler);
+    }
+    // The window left full screen on its own: the movie hears that it is no longer in it.
+    void LeaveMovieFullScreen();
+
     // True once the player page has loaded and reached the control (movies start from then on).
     bool IsPlayerReady() const { return pageReady_; }
     // The relay's address, token included (for diagnostics and tests).
@@ -84,6 +106,8 @@ public:
 
 private:
     void OnPageReady();
+    void OpenLink(const QUrl& url);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void PrepareNextMovie();
     void StartMovie();
     // The page's settings (config, host) for a movie at `movieUrl`.
@@ -101,6 +125,13 @@ private:
     FlashSocketRelay* relay_;
     IShockwaveFlashEvents* events_ = nullptr;
     FlashPreview preview_;
+    std::unique_ptr<FlashSavedData> savedData_;
+    QString movieAddress_; // file:///... of the movie loaded next; empty: none
+    bool networkOpen_ = false;
+    std::function<bool(const std::string& address)> linkOpener_;
+    std::function<void(bool)> onFullScreen_;
+    bool movieFullScreen_ = false;
+    bool muted_ = false;
     QJsonArray previewProxies_;
     std::function<void(const QRegion&)> onShape_;
     std::function<uint16_t()> socketTargetAhead_;

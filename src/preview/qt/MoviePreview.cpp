@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QNetworkInterface>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -74,6 +75,12 @@ int RunMoviePreview(const PreviewOptions& options) {
     control.setWindowTitle(QFileInfo(QString::fromStdString(options.movie)).fileName() +
                            QStringLiteral(" - launcher-preview"));
     control.SetPreview(settings);
+    // Without --storage the saved data lasts for this run only.
+    QTemporaryDir temporaryStorage;
+    if (!options.storage.empty())
+        control.SetSavedDataFolder(options.storage);
+    else if (temporaryStorage.isValid())
+        control.SetSavedDataFolder(temporaryStorage.path().toStdString());
     control.SetEvents(&console);
     std::string error;
     if (!LoadPreviewMovie(&control, options.movie, options.key, error)) {

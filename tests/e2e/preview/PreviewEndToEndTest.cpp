@@ -1,5 +1,6 @@
 // launcher-preview end to end: the program plays our probe movie in the real player and prints
 // its traces, calls and fscommands; its sockets reach TCP peers of the test through the relay.
+#include "PreviewRun.h"
 #include "support/ChildProcess.h"
 #include "support/FreePort.h"
 #include "support/PollUntil.h"
@@ -21,25 +22,9 @@ using testing_support::BuiltProgram;
 using testing_support::ChildProcess;
 using testing_support::TempDir;
 
+using namespace preview_test;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr int kRunMs = 240000; // player start under the sanitizers, on a loaded machine
-
-std::string ReadText(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 // A TCP peer on loopback that takes one connection and runs `session` on it in a thread of its
 // own. Every wait in it ends at the deadline, or at once when the test is over.
@@ -102,30 +87,6 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
-
-struct PreviewRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-    double seconds = 0;
-};
-
-PreviewRun Preview(const std::vector<std::string>& arguments,
-                   const std::vector<std::string>& environment = {}) {
-    TempDir dir;
-    std::vector<std::string> argv{BuiltProgram("launcher-preview")};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto start = Clock::now();
-    PreviewRun run;
-    {
-        ChildProcess child(argv, environment, (dir / "out").string(), (dir / "err").string());
-        run.status = child.Wait(kRunMs);
-        run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    }
-    run.out = ReadText(dir / "out");
-    run.err = ReadText(dir / "err");
-    return run;
-}
 
 // The program's own message among what the player's engine writes to standard error.
 bool ErrorLine(const std::string& err) {

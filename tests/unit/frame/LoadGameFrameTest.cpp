@@ -47,8 +47,10 @@ TEST_F(LoadGameFrameTest, DecryptsTheFileAndHandsTheMovieToTheControl) {
     std::vector<uint8_t> file(movie.size());
     game::EncryptGameFrame(movie.data(), int(movie.size()), kKey, file.data());
 
-    ASSERT_TRUE(game::LoadGameFrame(&control, Write("GameLoader.dat", file), kKey));
+    const fs::path path = Write("GameLoader.dat", file);
+    ASSERT_TRUE(game::LoadGameFrame(&control, path, kKey));
     EXPECT_EQ(control.calls, (std::vector<std::string>{"InitNew", "Load", "Play", "DisableLocalSecurity"}));
+    EXPECT_EQ(control.movieFile, fs::absolute(path).string()) << "the movie's address comes from its file";
     EXPECT_EQ(control.tag, (std::vector<uint8_t>{'f', 'U', 'f', 'U'}));
     EXPECT_EQ(control.declaredLength, movie.size());
     EXPECT_EQ(control.movie, movie);

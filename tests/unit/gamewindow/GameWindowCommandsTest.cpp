@@ -4,6 +4,7 @@
 #include "game/GameCloseRules.h"
 #include "game/GameMenu.h"
 #include "game/GameWindowIds.h"
+#include "game/MuteSetting.h"
 #include "game/StartAtBoot.h"
 #include "support/TempDir.h"
 
@@ -110,14 +111,17 @@ TEST_F(GameWindowTest, SettingsMenuItemsAndTheirCommands) {
     window->OnCommand(kCommandSettingsMenu);
     ASSERT_EQ(view.menus.size(), 1u);
     const std::vector<tagMenuItem>& items = view.menus[0];
-    ASSERT_EQ(items.size(), 5u);
+    ASSERT_EQ(items.size(), 6u);
     const int ids[] = {2035, 2036, 2037, 2038, 2039};
-    for (size_t i = 0; i < items.size(); ++i) {
+    for (size_t i = 0; i < 5; ++i) {
         EXPECT_EQ(items[i].id, ids[i]);
         EXPECT_EQ(items[i].checked, i == 4);
     }
     EXPECT_EQ(items[3].text, "当前版本 V1.0.2");
     EXPECT_EQ(items[0].text, "重新登录");
+    EXPECT_EQ(items[5].id, kCommandMute);
+    EXPECT_EQ(items[5].text, "静音");
+    EXPECT_FALSE(items[5].checked);
     // Below the settings button, at its left edge.
     EXPECT_EQ(view.menuPositions[0], (skin::tagPoint{1920 - 132, 24}));
     EXPECT_TRUE(window->IsFullScreen());
@@ -129,7 +133,30 @@ TEST_F(GameWindowTest, SettingsMenuItemsAndTheirCommands) {
     EXPECT_TRUE(window->IsFullScreen());
     EXPECT_TRUE(messages.shown.empty());
 
-    EXPECT_FALSE(BuildSettingsMenu(settings.menus, "1", false)[4].checked);
+    EXPECT_FALSE(BuildSettingsMenu(settings.menus, "1", false, false)[4].checked);
+    EXPECT_TRUE(BuildSettingsMenu(settings.menus, "1", false, true)[5].checked);
+}
+
+TEST_F(GameWindowTest, MuteFromEitherMenuSilencesTheMovieAndIsRememberedForTheGame) {
+    testing_support::TempDir dir;
+    run.muteFile = MuteSettingPath((dir / "game").string());
+    Create();
+    EXPECT_FALSE(control.muted);
+    view.menuAnswer = kCommandMute;
+    window->OnCommand(kCommandSettingsMenu);
+    EXPECT_TRUE(window->IsMuted());
+    EXPECT_TRUE(control.muted);
+    EXPECT_TRUE(ReadMuted(run.muteFile));
+
+    // The next run of the game starts muted, and the tray menu shows it and turns it back.
+    window.reset();
+    control.muted = false;
+    Create();
+    EXPECT_TRUE(control.muted);
+    window->OnTrayNotify(kTrayIconId, TrayMessage::RightButtonUp);
+    EXPECT_TRUE(view.menus.back()[0].checked);
+    EXPECT_FALSE(control.muted);
+    EXPECT_FALSE(ReadMuted(run.muteFile));
 }
 
 TEST_F(GameWindowTest, BossKeyAndTrayClicksHideAndShow) {
@@ -152,14 +179,15 @@ TEST_F(GameWindowTest, BossKeyAndTrayClicksHideAndShow) {
     EXPECT_EQ(window->OnTrayNotify(kTrayIconId + 1, TrayMessage::LeftButtonUp), 1);
     EXPECT_TRUE(view.windowVisible);
 
-    // The tray menu's one item is a close request.
+    // The tray menu: mute, then a close request.
     view.menuAnswer = kCommandTrayExit;
     messages.answer = MessageResult::Cancel;
     EXPECT_EQ(window->OnTrayNotify(kTrayIconId, TrayMessage::RightButtonUp), 0);
     ASSERT_EQ(view.menus.size(), 1u);
-    ASSERT_EQ(view.menus[0].size(), 1u);
-    EXPECT_EQ(view.menus[0][0].id, 2);
-    EXPECT_EQ(view.menus[0][0].text, settings.notifyCloseTitle);
+    ASSERT_EQ(view.menus[0].size(), 2u);
+    EXPECT_EQ(view.menus[0][0].id, kCommandMute);
+    EXPECT_EQ(view.menus[0][1].id, 2);
+    EXPECT_EQ(view.menus[0][1].text, settings.notifyCloseTitle);
     EXPECT_EQ(messages.shown.size(), 1u);
 }
 

@@ -34,6 +34,8 @@ public:
         return true;
     }
     void DisableLocalSecurity() override {}
+    void SetMovieFile(const std::string&) override {}
+    void SetMuted(bool) override {}
     bool InitNew() override { return true; }
     bool Load(platform::IFlashStream&) override { return true; }
     void SetEvents(platform::IShockwaveFlashEvents*) override {}
@@ -179,8 +181,8 @@ TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
     });
     QTest::mouseClick(ButtonOfType(game::kButtonSettings), Qt::LeftButton);
     EXPECT_FALSE(guard.Fired());
-    EXPECT_EQ(ids, (std::vector<int>{2035, 2036, 2037, 2038, 2039}));
-    EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true}));
+    EXPECT_EQ(ids, (std::vector<int>{2035, 2036, 2037, 2038, 2039, game::kCommandMute}));
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true, false}));
     EXPECT_EQ(versionText, QString::fromUtf8("当前版本 V1.0"));
     EXPECT_TRUE(dialog->Logic().IsFullScreen());
 }

@@ -10,6 +10,7 @@
         splashScreen: false,
         polyfills: false,
         allowNetworking: "all",
+        allowFullscreen: true, // the launcher decides what full screen does
         logLevel: "error",
         fontSources: ["font.ttf"],
         defaultFonts: { sans: [fontFamily], serif: [fontFamily], typewriter: [fontFamily] },
@@ -234,16 +235,28 @@
         font = null;
     };
 
+    // The movie is served from the page's own scheme, but it sees the address of the file it was
+    // read from as its own (the player takes the answer's address for the movie's): movie URL ->
+    // that address.
+    const movieAddresses = new Map();
+    function answeredFrom(address) {
+        return (response) => {
+            Object.defineProperty(response, "url", { value: address });
+            return response;
+        };
+    }
+
     window.fetch = function (input, init) {
         const address = new URL(input instanceof Request ? input.url : String(input), location.href).href;
         if (font && address === fontAddress)
             return font.then((bytes) => new Response(bytes, { headers: { "Content-Type": "font/ttf" } }),
                              () => pageFetch(input, init));
         const held = heldMovies.get(address);
-        if (!held)
-            return pageFetch(input, init);
-        heldMovies.delete(address);
-        return held.wanted.then(() => pageFetch(input, init));
+        if (held)
+            heldMovies.delete(address);
+        const fetched = held ? held.wanted.then(() => pageFetch(input, init)) : pageFetch(input, init);
+        const movieAddress = movieAddresses.get(address);
+        return movieAddress ? fetched.then(answeredFrom(movieAddress)) : fetched;
     };
 
     function holdMovie(address) {
@@ -319,8 +332,14 @@
             return true;
         },
         // host: {relay}, {traces, answers} of the preview, and colorKey: pure white of the movie
-        // is transparent, and the page reports the shape of what is left.
-        load(config, host) {
+        // is transparent, and the page reports the shape of what is left. movie: {address}, the
+        // address the movie sees as its own (none: the one it is served from), networkOpen: its
+        // http(s) loads go through the launcher (see openNetwork).
+        load(config, host, movie) {
+            movieAddresses.clear();
+            window.flashHostNetworkOpen = !!(movie && movie.networkOpen);
+            if (movie && movie.address)
+                movieAddresses.set(new URL(config.url, location.href).href, movie.address);
             const ready = staged && staged.key === JSON.stringify([config, host]) ? staged : null;
             if (ready)
                 staged = null;
@@ -353,7 +372,13 @@
             });
             return true;
         },
+        // The movie's local security is lifted: its http(s) loads reach any server (host.js).
+        openNetwork() {
+            window.flashHostNetworkOpen = true;
+            return true;
+        },
         unload() {
+            window.flashHostNetworkOpen = false;
             removePlayer();
             drain(true, "the movie was unloaded");
             return true;
