@@ -50,6 +50,9 @@ public:
     // Frees both receive buffers and every queued or idle packet buffer; for a closed connection,
     // whose record may outlive it.
     void ReleaseBuffers();
+    // True when nothing waits on this connection: no unsent output and no received bytes left to
+    // process.
+    bool HoldsNothing() { return !HasQueued() && HeldBytes() == 0; }
     // Bytes allocated for the two receive buffers.
     size_t BufferedCapacity() const { return buffers_[0].capacity + buffers_[1].capacity; }
 

@@ -74,4 +74,5 @@ protected:
     std::unique_ptr<TestSessionServer> server;
     int port = 0;
     int maxConnectionsPerPeer = 256; // applied by Start
+    bool ownPeersUncapped = true;    // applied by Start
 };
