@@ -53,6 +53,11 @@ public:
     // Largest body a transfer may bring (announced or received); a larger one fails, so the
     // client's memory stays bounded whatever a server sends.
     size_t maxBodyBytes = size_t{256} << 20;
+    // Most memory the bodies of all transfers may hold at once, counted from their start until
+    // they are let go; a body that would pass it fails like one over maxBodyBytes.
+    size_t maxBodiesInFlightBytes = size_t{256} << 20;
+    // Bytes of that budget in use now. Any thread.
+    size_t BodiesInFlightBytes() const { return bodyBudget_->UsedBytes(); }
     // How long a stored file that must be on the disk before it gets its name waits for others to
     // share its flush (requests meanwhile are answered from what was written). Read by Start.
     int durableDelayMs = 1000;
@@ -112,6 +117,7 @@ private:
     // Bodies of deleted responses, for the next transfers; every response is gone before the
     // client is.
     std::shared_ptr<BodyBufferPool> bodies_ = std::make_shared<BodyBufferPool>();
+    std::shared_ptr<MemoryBudget> bodyBudget_ = std::make_shared<MemoryBudget>(maxBodiesInFlightBytes);
     // Fed by the file writer.
     DurableCommitter committer_;
 

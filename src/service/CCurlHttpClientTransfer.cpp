@@ -52,9 +52,11 @@ bool CCurlHttpClient::StartQueuedRequests() {
     bool started = false;
     curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds, getTimeoutMs, stallSeconds,
                                      maxBodyBytes};
+    bodyBudget_->SetLimit(maxBodiesInFlightBytes);
     for (CCurlHttpRequest* request : taken) {
         auto* response = new CCurlHttpResponse(request);
         response->bodyPool = bodies_;
+        response->bodyBudget = bodyBudget_;
         const bool background = request->background;
         std::vector<CURL*>& pool = background ? backgroundPool_ : handlePool_;
         CURL* handle = pool.back();

@@ -1,6 +1,7 @@
 #include "service/CCustomServerSocket.h"
 
 #include "platform/DescriptorLimit.h"
+#include "platform/MemoryReuse.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
 #include "service/support/Utf8.h"
@@ -70,6 +71,12 @@ void CCustomServerSocket::Run() {
     if (shedWanted_.exchange(false))
         ShedBeyondCap();
     ProcessClients();
+    // Connections that held megabytes leave them in the allocator's free lists otherwise.
+    if (releasedSinceTrim_ >= kTrimAfterBytes && NowMs() - lastTrimMs_ >= 1000) {
+        platform::ReturnFreedMemory();
+        releasedSinceTrim_ = 0;
+        lastTrimMs_ = NowMs();
+    }
     OnRun();
 }
 
@@ -249,6 +256,7 @@ int CCustomServerSocket::ConnectionsFrom(in_addr address) {
 
 void CCustomServerSocket::ReleaseClosedClient(CCustomServerClientSocket* client) {
     ForgetPeer(client->peerAddress);
+    releasedSinceTrim_ += client->BufferedCapacity() + static_cast<size_t>(client->FreeBytes());
     client->ReleaseBuffers();
 }
 
@@ -299,6 +307,7 @@ void CCustomServerSocket::AcceptThreadRoutine() {
         if (int error = client->SetSendBufferSize(kClientBufferBytes))
             LogError(error, "无法将%s套接字接受的连接调整发送缓冲区大小", name_.c_str());
         client->SetWakeEvent(&wake_);
+        client->SetReceiveBudget(&receiveBudget_);
         client->TakeInputFromWait();
         OnClientAccepted(client);
         if (client->IsConnected()) {

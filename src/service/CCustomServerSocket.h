@@ -68,6 +68,14 @@ public:
     // Connections taken in beyond the cap until the processing thread has made room; past them
     // further ones are refused when accepted.
     static constexpr int kShedRoom = 16;
+    // Receive buffers of all connections together beyond what each has free
+    // (CCustomWorkSocket::kFreeHeldBytes); a connection that would pass it is closed.
+    void SetReceiveBudgetBytes(size_t bytes) { receiveBudget_.SetLimit(bytes); }
+    size_t ReceiveBudgetUsedBytes() const { return receiveBudget_.UsedBytes(); }
+    static constexpr size_t kReceiveBudgetBytes = size_t{64} << 20;
+    // Memory let go by closed connections after which the process hands its free memory back to
+    // the system (at most once a second).
+    static constexpr size_t kTrimAfterBytes = size_t{16} << 20;
 
     // How long stopping waits for each thread; a thread still running then is left behind.
     static constexpr int kStopWaitMs = 2000;
@@ -110,6 +118,10 @@ private:
     std::unordered_map<uint32_t, int> connectionsByPeer_;
     // A peer passed its cap: the processing thread makes room at its next pass.
     std::atomic<bool> shedWanted_{false};
+    MemoryBudget receiveBudget_{kReceiveBudgetBytes};
+    // The processing thread's: memory let go since the last hand-back, and when that was.
+    size_t releasedSinceTrim_ = 0;
+    uint64_t lastTrimMs_ = 0;
     // The accept thread's.
     platform::PeerOwnerLookup peerOwners_;
     std::string name_;

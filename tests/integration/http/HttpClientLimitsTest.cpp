@@ -1,11 +1,13 @@
 // What a transfer may not do, whatever the address or the server says: other schemes, redirects
 // to them, endless redirect chains, bodies over the limit, and stalls that hold a handle.
 #include "integration/http/HttpTestSupport.h"
+#include "support/PollUntil.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -145,6 +147,76 @@ TEST_F(HttpClientLimitsTest, BodiesOverTheLimitFailWithoutBeingHeldWhole) {
     Completion ok = Fetch(http.Url("/fits"));
     EXPECT_TRUE(ok.success);
     EXPECT_TRUE(ok.body == fits);
+}
+
+TEST_F(HttpClientLimitsTest, ARequestsOwnLowerBoundEndsItsTransferAtTheBound) {
+    constexpr size_t kBound = 1 << 20;
+    const std::string big(3 * kBound, 'b');
+    http.server.Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
+                if (offset >= big.size())
+                    sink.done();
+                else
+                    sink.write(big.data() + offset, std::min<size_t>(64 * 1024, big.size() - offset));
+                return true;
+            });
+    });
+    http.Start();
+    CCurlHttpRequest* bounded = recorder.Get(http.Url("/chunked"), 1);
+    bounded->maxBodyBytes = kBound;
+    ASSERT_EQ(client->Enqueue(bounded), 0);
+    ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
+    EXPECT_FALSE(recorder.completions()[0].success);
+    EXPECT_LE(recorder.completions()[0].body.size(), kBound);
+    EXPECT_TRUE(Fetch(http.Url("/chunked")).success) << "the client's own limit is far higher";
+}
+
+TEST_F(HttpClientLimitsTest, BodiesInFlightTogetherStayWithinOneBudget) {
+    // Each body is within its own limit; four at once are not within the budget of all. The first
+    // runs alone; the others wait after their first piece until it is sent, then run together.
+    constexpr size_t kBudget = 3 << 20;
+    constexpr int kParallel = 4;
+    client->maxBodiesInFlightBytes = kBudget;
+    const std::string body(1536 * 1024, 'c');
+    std::atomic<bool> firstSent{false};
+    http.server.Get("/chunked/(\\d+)", [&](const httplib::Request& req, httplib::Response& res) {
+        const bool first = req.matches[1] == "0";
+        res.set_chunked_content_provider(
+            "application/octet-stream", [&, first](size_t offset, httplib::DataSink& sink) {
+                if (offset > 0 && !first)
+                    testing_support::PollUntil([&] { return firstSent.load(); }, std::chrono::seconds(10));
+                if (offset >= body.size()) {
+                    firstSent = firstSent || first;
+                    sink.done();
+                } else {
+                    sink.write(body.data() + offset, std::min<size_t>(64 * 1024, body.size() - offset));
+                }
+                return true;
+            });
+    });
+    http.Start();
+    for (int i = 0; i < kParallel; ++i)
+        ASSERT_EQ(client->Enqueue(recorder.Get(http.Url("/chunked/" + std::to_string(i)), i + 1)), 0);
+    size_t most = 0;
+    ASSERT_TRUE(DispatchUntil([&] {
+        most = std::max(most, client->BodiesInFlightBytes());
+        return recorder.count() == kParallel;
+    }));
+    int arrived = 0;
+    for (const Completion& done : recorder.completions()) {
+        if (done.tagKind == 1)
+            EXPECT_TRUE(done.success) << "the first body fits beside the others' first pieces";
+        if (done.success) {
+            ++arrived;
+            EXPECT_TRUE(done.body == body);
+        }
+    }
+    EXPECT_LT(arrived, kParallel);
+    EXPECT_LE(most, kBudget);
+    // Let go with their responses: the budget is whole again for the next body.
+    EXPECT_EQ(client->BodiesInFlightBytes(), 0u);
+    EXPECT_TRUE(Fetch(http.Url("/chunked/0")).success);
 }
 
 TEST_F(HttpClientLimitsTest, StalledTransfersGiveTheirHandlesBack) {

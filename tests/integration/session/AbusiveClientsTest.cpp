@@ -309,3 +309,36 @@ TEST_F(SessionServerTest, AnAnnouncedFrameLengthReservesNothingAheadOfItsBytes) 
     EXPECT_LT(server->mostHeld.load(), size_t{64} * 1024);
     EXPECT_TRUE(client->NothingArrives(0)) << "the frame waits for the rest of its body";
 }
+
+TEST_F(SessionServerTest, PartialFramesOfAllConnectionsTogetherStayWithinOneBudget) {
+    constexpr size_t kBudget = 1 << 20;
+    receiveBudgetBytes = kBudget;
+    Start();
+    // Each announces a frame of 600,000 bytes and sends all of it but the last byte.
+    constexpr uint32_t kFrame = 600000;
+    const std::string partial =
+        GameClient::U32(session::kFrameMarker) + GameClient::U32(kFrame) + std::string(kFrame - 1, 'p');
+    std::vector<std::unique_ptr<GameClient>> holders;
+    for (int i = 0; i < 6; ++i) {
+        holders.push_back(Identified());
+        // A closed connection may refuse the rest of the bytes.
+        holders.back()->SendBytes(partial);
+    }
+    size_t most = 0;
+    int closed = 0;
+    ASSERT_TRUE(Eventually([&] {
+        most = std::max(most, server->ReceiveBudgetUsedBytes());
+        closed = 0;
+        for (auto& holder : holders)
+            closed += holder->NothingArrives(0) ? 0 : 1;
+        return closed >= 3;
+    })) << closed;
+    EXPECT_LE(most, kBudget);
+    EXPECT_LE(server->ReceiveBudgetUsedBytes(), kBudget);
+
+    // The game's short commands need no budget.
+    auto game = Identified();
+    EXPECT_TRUE(game->SendGetFile(1, 0, 0, "t", "ui/main.swf") && game->ReadReply());
+    holders.clear();
+    EXPECT_TRUE(Eventually([&] { return server->ReceiveBudgetUsedBytes() == 0; }));
+}

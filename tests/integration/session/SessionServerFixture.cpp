@@ -54,6 +54,7 @@ void SessionServerTest::Start() {
     server->SetDefaultRemoteBase("http://cdn.example/res");
     server->maxConnectionsPerPeer = maxConnectionsPerPeer;
     server->ownPeersUncapped = ownPeersUncapped;
+    server->SetReceiveBudgetBytes(receiveBudgetBytes);
     ASSERT_TRUE(server->StartListening());
     ASSERT_TRUE(server->StartProcessing());
     port = ntohs(server->LocalAddress().sin_port);
