@@ -277,12 +277,8 @@ TEST_F(SessionServerTest, AConnectionOfAnotherUserIsClosedBeforeItsHello) {
         // Only system calls between fork and exit. Exit 0: closed without a greeting.
         if (setgid(other->gid) != 0 || setuid(other->uid) != 0)
             _exit(2);
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        const int fd = testing_support::ConnectToLoopback(static_cast<uint16_t>(port));
+        if (fd < 0)
             _exit(3);
         [[maybe_unused]] const ssize_t sent = send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
         pollfd answer{fd, POLLIN, 0};

@@ -4,6 +4,7 @@
 
 #include "support/ForkedChild.h"
 #include "support/PollUntil.h"
+#include "support/SilentListener.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -30,28 +31,6 @@ template <typename Condition> bool WaitFor(Condition done, int ms) {
     return testing_support::PollUntil(done, std::chrono::milliseconds(ms), std::chrono::milliseconds(2),
                                       [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); });
 }
-
-// A destination that takes connections (the kernel completes them into its backlog) and never
-// reads a byte of them.
-class NonReadingPeer {
-public:
-    NonReadingPeer() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 && listen(fd_, 8) == 0 &&
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-    }
-    ~NonReadingPeer() { close(fd_); }
-    uint16_t Port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    uint16_t port_ = 0;
-};
 
 // Answers every byte with itself.
 class EchoPeer {
@@ -100,9 +79,9 @@ TEST(FlashSocketRelay, AMovieWritingToAPeerThatNeverReadsIsCutOffAndItsTimersOut
     limits.closeFlushMs = 20000;
     FlashSocketRelay relay(nullptr, limits);
     ASSERT_TRUE(relay.Listen());
-    NonReadingPeer peer;
-    ASSERT_NE(peer.Port(), 0);
-    relay.SetTargetPort(peer.Port());
+    testing_support::SilentListener peer;
+    ASSERT_GT(peer.port(), 0);
+    relay.SetTargetPort(uint16_t(peer.port()));
 
     const QByteArray ticket = AskTicket(relay);
     ASSERT_FALSE(ticket.isEmpty());
@@ -146,12 +125,8 @@ TEST(FlashSocketRelay, AConnectionOfAnotherUserIsClosedUnansweredEvenWithTheToke
         // Only system calls between fork and exit. Exit 0: closed without an answer.
         if (setgid(other->gid) != 0 || setuid(other->uid) != 0)
             _exit(2);
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        const int fd = testing_support::ConnectToLoopback(port);
+        if (fd < 0)
             _exit(3);
         [[maybe_unused]] const ssize_t sent = send(fd, request.data(), size_t(request.size()), MSG_NOSIGNAL);
         pollfd answer{fd, POLLIN, 0};

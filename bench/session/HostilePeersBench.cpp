@@ -8,14 +8,13 @@
 //  - bodies in flight: ten parallel bodies of 250 MiB without a length.
 // Run: build/bench/bench_hostile_peers (a Release build; root, or a descriptor limit of 4,096).
 
+#include "BenchService.h"
+
 #include "platform/DescriptorLimit.h"
 #include "service/CCurlHttpClient.h"
-#include "service/CSessionServer.h"
 #include "service/SessionProtocol.h"
 #include "service/support/CCObject.h"
-#include "support/GameClient.h"
 #include "support/HttpServerThread.h"
-#include "support/MemoryResolver.h"
 
 #include <httplib.h>
 
@@ -34,6 +33,7 @@
 #include <unistd.h>
 #include <vector>
 
+using session_bench::Service;
 using testing_support::GameClient;
 
 namespace {
@@ -84,32 +84,6 @@ void Report(const char* attack, const std::string& bound, double peakMiB, double
     std::fflush(stdout);
 }
 
-class BenchServer : public CSessionServer {
-public:
-    ~BenchServer() override { StopListening(); }
-};
-
-struct Service {
-    Service() {
-        resolver.files["ui/icon.png"] = std::string(200, 'p');
-        resolver.recordCalls = false;
-        server.SetName("FileSrv");
-        server.SetHost("127.0.0.1");
-        server.SetPort(0);
-        server.SetResolver(&resolver);
-        server.SetDefaultLocalDir("/tmp/launcher-bench/");
-        server.SetDefaultRemoteBase("http://cdn.example/");
-        // The attackers run in this process; they stand for another one.
-        server.ownPeersUncapped = false;
-        if (!server.StartListening() || !server.StartProcessing())
-            throw std::runtime_error("service did not start");
-        port = ntohs(server.LocalAddress().sin_port);
-    }
-    testing_support::MemoryResolver resolver;
-    BenchServer server;
-    int port = 0;
-};
-
 // A connection from `source` (host order) to the service, with its hello sent; -1 when refused.
 int ConnectFrom(uint32_t source, int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -147,7 +121,7 @@ void PartialFrames() {
     constexpr uint32_t kFrame = 1 << 20;
     const std::string partial =
         GameClient::U32(session::kFrameMarker) + GameClient::U32(kFrame) + std::string(kFrame - 1, 'p');
-    Service service;
+    Service service(false);
     PeakSampler sampler;
     std::vector<int> attackers;
     for (int i = 0; i < kConnections; ++i) {
@@ -176,7 +150,7 @@ void PartialFrames() {
 }
 
 void IdleLockOut() {
-    Service service;
+    Service service(false);
     PeakSampler sampler;
     std::vector<int> idle;
     for (int i = 0; i < 256; ++i) {
