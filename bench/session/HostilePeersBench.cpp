@@ -222,7 +222,7 @@ void BodiesInFlight() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     sampler.Stop();
-    Report("bodies in flight", "256 MiB for all bodies (+32 MiB kept buffers)", sampler.PeakMiB(),
+    Report("bodies in flight", "384 MiB for all bodies (+32 MiB kept buffers)", sampler.PeakMiB(),
            sampler.NowMiB(),
            std::to_string(counter.succeeded.load()) + " arrived, " + std::to_string(counter.failed.load()) +
                " failed at the budget");

@@ -29,6 +29,25 @@ bool ChargeBody(CCurlHttpResponse& response, size_t capacity) {
     return true;
 }
 
+// Moves the body into a block of `capacity` bytes. While the bytes are copied both blocks exist,
+// so both count in the budget until the old one is gone; false, with a log line, when they do not
+// fit.
+bool GrowBody(CCurlHttpResponse& response, size_t capacity) {
+    if (response.bodyBudget == nullptr) {
+        response.body.reserve(capacity);
+        return true;
+    }
+    if (!response.bodyBudget->TryCharge(capacity)) {
+        norlib::Log(norlib::LogLevelError, "%s: bodies in flight over %zu bytes",
+                    response.request->url.c_str(), response.bodyBudget->LimitBytes());
+        return false;
+    }
+    response.body.reserve(capacity);
+    response.bodyBudget->Refund(response.chargedBytes);
+    response.chargedBytes = capacity;
+    return true;
+}
+
 // libcurl's write function: the whole body is kept in memory, up to the response's limit and
 // within the budget of all bodies in flight. Growth never reserves past the limit, so a body's
 // memory stays within it.
@@ -41,13 +60,10 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
                     response->maxBodyBytes);
         return 0; // ends the transfer with a write error
     }
-    if (body.capacity() - body.size() < bytes) {
-        const size_t grown =
-            std::min(std::max(body.capacity() * 2, body.size() + bytes), response->maxBodyBytes);
-        if (!ChargeBody(*response, grown))
-            return 0;
-        body.reserve(grown);
-    }
+    if (body.capacity() - body.size() < bytes &&
+        !GrowBody(*response,
+                  std::min(std::max(body.capacity() * 2, body.size() + bytes), response->maxBodyBytes)))
+        return 0;
     body.insert(body.end(), data, data + bytes);
     return bytes;
 }

@@ -22,11 +22,23 @@ public:
         } while (!used_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
         return true;
     }
-    void Refund(size_t bytes) { used_.fetch_sub(bytes, std::memory_order_relaxed); }
+    void Refund(size_t bytes) {
+        used_.fetch_sub(bytes, std::memory_order_relaxed);
+        refunded_.fetch_add(bytes, std::memory_order_relaxed);
+    }
+    // True, once, when at least `bytes` were refunded since it last said so: time to hand the
+    // freed memory back to the system.
+    bool RefundedSinceLastAsked(size_t bytes) {
+        if (refunded_.load(std::memory_order_relaxed) < bytes)
+            return false;
+        refunded_.store(0, std::memory_order_relaxed);
+        return true;
+    }
     size_t UsedBytes() const { return used_.load(std::memory_order_relaxed); }
     size_t LimitBytes() const { return limit_.load(std::memory_order_relaxed); }
 
 private:
     std::atomic<size_t> limit_;
     std::atomic<size_t> used_{0};
+    std::atomic<size_t> refunded_{0};
 };

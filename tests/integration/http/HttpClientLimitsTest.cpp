@@ -145,7 +145,7 @@ TEST_F(HttpClientLimitsTest, ARequestsOwnLowerBoundEndsItsTransferAtTheBound) {
 TEST_F(HttpClientLimitsTest, BodiesInFlightTogetherStayWithinOneBudget) {
     // Each body is within its own limit; four at once are not within the budget of all. The first
     // runs alone; the others wait after their first piece until it is sent, then run together.
-    constexpr size_t kBudget = 3 << 20;
+    constexpr size_t kBudget = 4 << 20;
     constexpr int kParallel = 4;
     client->maxBodiesInFlightBytes = kBudget;
     const std::string body(1536 * 1024, 'c');
