@@ -5,9 +5,7 @@
 //    heap in use after every round compared with the first round.
 // The service runs with its production cycle settings (5 passes, 300 ms budget).
 
-#include "service/CSessionServer.h"
-#include "support/GameClient.h"
-#include "support/MemoryResolver.h"
+#include "BenchService.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,42 +20,13 @@
 #include <thread>
 #include <vector>
 
+using session_bench::Service;
 using testing_support::GameClient;
 
 namespace {
 
 // One malloc arena for every thread, so that mallinfo2 sees the service threads' heap as well.
 const int kOneArena = mallopt(M_ARENA_MAX, 1);
-
-class BenchServer : public CSessionServer {
-public:
-    ~BenchServer() override { StopListening(); }
-};
-
-struct Service {
-    Service() {
-        resolver.files["ui/icon.png"] = std::string(200, 'p');
-        resolver.recordCalls = false;
-        server.SetName("FileSrv");
-        server.SetHost("127.0.0.1");
-        server.SetPort(0);
-        server.SetResolver(&resolver);
-        server.SetDefaultLocalDir("/tmp/launcher-bench/");
-        server.SetDefaultRemoteBase("http://cdn.example/");
-        if (!server.StartListening() || !server.StartProcessing())
-            throw std::runtime_error("service did not start");
-        port = ntohs(server.LocalAddress().sin_port);
-    }
-    std::unique_ptr<GameClient> Identified() {
-        auto client = std::make_unique<GameClient>();
-        if (!client->Connect(port) || !client->SendHello() || !client->ReadGreeting())
-            throw std::runtime_error("no greeting");
-        return client;
-    }
-    testing_support::MemoryResolver resolver;
-    BenchServer server;
-    int port = 0;
-};
 
 double Percentile(std::vector<double>& values, double fraction) {
     std::sort(values.begin(), values.end());

@@ -13,6 +13,10 @@ void KeepFreedMemoryForReuse(size_t blockBytes, size_t keptBytes) {
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(keptBytes));
 }
 
+void ReturnFreedMemory() {
+    malloc_trim(0);
+}
+
 void AdviseHugePages(void* block, size_t bytes) {
     constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
     const auto begin = (reinterpret_cast<uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);

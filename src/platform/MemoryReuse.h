@@ -11,6 +11,10 @@ namespace platform {
 // itself; the resource service frees and allocates resources of megabytes many times a second.
 void KeepFreedMemoryForReuse(size_t blockBytes, size_t keptBytes);
 
+// Hands the free memory of every allocator arena back to the system, after many large blocks
+// were freed at once.
+void ReturnFreedMemory();
+
 // Asks the system to back the untouched block with huge pages where it can: one page fault then
 // fills 2 MiB instead of 4 KiB. Only the whole huge pages inside the block are affected.
 void AdviseHugePages(void* block, size_t bytes);

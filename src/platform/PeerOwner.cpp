@@ -3,7 +3,9 @@
 #include "platform/PeerOwnerTable.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -204,6 +206,42 @@ std::optional<uint32_t> PeerOwnerLookup::AskSocketDiagnostics(const sockaddr_sto
 bool PeerOwnerLookup::IsPeerOfThisUser(int handle) {
     const std::optional<uint32_t> owner = FindPeerOwner(handle);
     return owner && *owner == static_cast<uint32_t>(::geteuid());
+}
+
+bool IsPeerOfThisProcess(int handle) {
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (::getsockname(handle, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        ::getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+        return false;
+    DIR* descriptors = ::opendir("/proc/self/fd");
+    if (!descriptors)
+        return false;
+    bool found = false;
+    // The peer's socket, seen from its own side: its local end is our peer, its peer is us.
+    while (const dirent* entry = ::readdir(descriptors)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == handle || fd == ::dirfd(descriptors))
+            continue;
+        sockaddr_storage itsLocal{};
+        sockaddr_storage itsPeer{};
+        socklen_t itsLocalLength = sizeof itsLocal;
+        socklen_t itsPeerLength = sizeof itsPeer;
+        if (::getsockname(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&itsLocal), &itsLocalLength) !=
+                0 ||
+            itsLocalLength != peerLength || std::memcmp(&itsLocal, &peer, peerLength) != 0)
+            continue;
+        if (::getpeername(static_cast<int>(fd), reinterpret_cast<sockaddr*>(&itsPeer), &itsPeerLength) == 0 &&
+            itsPeerLength == localLength && std::memcmp(&itsPeer, &local, localLength) == 0) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(descriptors);
+    return found;
 }
 
 } // namespace platform

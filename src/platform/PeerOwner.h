@@ -53,4 +53,9 @@ private:
     std::string failure_;
 };
 
+// True when the other end of the connected TCP socket `handle` is a socket this process holds
+// itself: a connection the process made to its own server. Reads the process's descriptor table,
+// so it is for the few connections that need the answer. Any thread.
+bool IsPeerOfThisProcess(int handle);
+
 } // namespace platform

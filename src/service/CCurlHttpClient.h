@@ -13,6 +13,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <thread>
 #include <vector>
@@ -53,6 +54,15 @@ public:
     // Largest body a transfer may bring (announced or received); a larger one fails, so the
     // client's memory stays bounded whatever a server sends.
     size_t maxBodyBytes = size_t{256} << 20;
+    // Most memory the bodies of all transfers may hold at once, counted from their start until
+    // they are let go (a growing body with its old and new block); a body that would pass it fails
+    // like one over maxBodyBytes. One body of the largest size fits while it grows.
+    size_t maxBodiesInFlightBytes = size_t{384} << 20;
+    // Memory of bodies let go after which the process hands its free memory back to the system
+    // (at most once a second).
+    static constexpr size_t kTrimAfterBytes = size_t{16} << 20;
+    // Bytes of that budget in use now. Any thread.
+    size_t BodiesInFlightBytes() const { return bodyBudget_->UsedBytes(); }
     // How long a stored file that must be on the disk before it gets its name waits for others to
     // share its flush (requests meanwhile are answered from what was written). Read by Start.
     int durableDelayMs = 1000;
@@ -112,6 +122,9 @@ private:
     // Bodies of deleted responses, for the next transfers; every response is gone before the
     // client is.
     std::shared_ptr<BodyBufferPool> bodies_ = std::make_shared<BodyBufferPool>();
+    std::shared_ptr<MemoryBudget> bodyBudget_ = std::make_shared<MemoryBudget>(maxBodiesInFlightBytes);
+    // The transfer thread's: when it last handed freed memory back.
+    uint64_t lastTrimMs_ = 0;
     // Fed by the file writer.
     DurableCommitter committer_;
 

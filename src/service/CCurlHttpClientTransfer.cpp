@@ -3,8 +3,10 @@
 // curl_multi_poll, which network activity, Enqueue and Shutdown all end at once.
 #include "service/CCurlHttpClient.h"
 
+#include "platform/MemoryReuse.h"
 #include "service/CurlHandleSetup.h"
 #include "service/support/Log.h"
+#include "service/support/NowMs.h"
 
 #include <algorithm>
 
@@ -28,6 +30,11 @@ void CCurlHttpClient::TransferThreadRoutine() {
         // Handles came back: give them to waiting requests before waiting again.
         if (CompleteFinishedTransfers() > 0)
             continue;
+        // Bodies of megabytes leave their memory in the allocator's free lists otherwise.
+        if (norlib::NowMs() - lastTrimMs_ >= 1000 && bodyBudget_->RefundedSinceLastAsked(kTrimAfterBytes)) {
+            platform::ReturnFreedMemory();
+            lastTrimMs_ = norlib::NowMs();
+        }
         curl_multi_poll(multi_, nullptr, 0, kIdleWaitMs, nullptr);
     }
     DropActiveTransfers();
@@ -52,9 +59,11 @@ bool CCurlHttpClient::StartQueuedRequests() {
     bool started = false;
     curlsetup::TransferLimits limits{timeoutSeconds, connectTimeoutSeconds, getTimeoutMs, stallSeconds,
                                      maxBodyBytes};
+    bodyBudget_->SetLimit(maxBodiesInFlightBytes);
     for (CCurlHttpRequest* request : taken) {
         auto* response = new CCurlHttpResponse(request);
         response->bodyPool = bodies_;
+        response->bodyBudget = bodyBudget_;
         const bool background = request->background;
         std::vector<CURL*>& pool = background ? backgroundPool_ : handlePool_;
         CURL* handle = pool.back();

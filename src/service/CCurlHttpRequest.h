@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -45,6 +46,9 @@ public:
     std::string cacheRoot;
     // When set, a body whose CRC-32 differs is answered but not stored.
     std::optional<uint32_t> storeOnlyWithCrc;
+    // A body longer than this fails its transfer as soon as it is announced or received, like one
+    // over the client's own limit (which holds when that is lower).
+    size_t maxBodyBytes = SIZE_MAX;
     int tagKind = 0;
     std::string tagText;
     int tagA = 0;

@@ -6,6 +6,7 @@
 #include "service/BodyBufferPool.h"
 #include "service/CCurlHttpRequest.h"
 #include "service/FetchedBodyState.h"
+#include "service/MemoryBudget.h"
 #include "service/support/CCObject.h"
 
 #include <cstdint>
@@ -18,9 +19,13 @@ class CCurlHttpResponse : public norlib::CCObject {
     struct BodyBlock {
         std::vector<char> bytes;
         std::shared_ptr<BodyBufferPool> pool;
+        std::shared_ptr<MemoryBudget> budget;
+        size_t charged = 0;
         ~BodyBlock() {
             if (pool != nullptr)
                 pool->Give(std::move(bytes));
+            if (budget != nullptr)
+                budget->Refund(charged);
         }
     };
     std::shared_ptr<BodyBlock> block_ = std::make_shared<BodyBlock>();
@@ -58,4 +63,8 @@ public:
     // Where the body's memory goes back to, and comes from once its length is announced; null
     // for a response that no transfer fills.
     std::shared_ptr<BodyBufferPool>& bodyPool = block_->pool;
+    // The budget the body's memory is counted in, and the bytes of it counted so far (the body's
+    // capacity); null for a response that no transfer fills.
+    std::shared_ptr<MemoryBudget>& bodyBudget = block_->budget;
+    size_t& chargedBytes = block_->charged;
 };

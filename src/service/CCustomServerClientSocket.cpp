@@ -1,18 +1,28 @@
 #include "service/CCustomServerClientSocket.h"
 
+#include "platform/PeerOwner.h"
 #include "service/support/NowMs.h"
 
 #include <arpa/inet.h>
 #include <cstdio>
 
 void CCustomServerClientSocket::Run() {
+    if (awaitingRoom)
+        return;
     CCustomWorkSocket::Run();
     if (idleCheck && IsConnected() && norlib::NowMs() - lastActivityMs >= kIdleMs)
         OnIdle();
 }
 
+bool CCustomServerClientSocket::IsOwnPeer() {
+    if (owner_ == Owner::Unknown && IsConnected())
+        owner_ = platform::IsPeerOfThisProcess(Handle()) ? Owner::This : Owner::Other;
+    return owner_ == Owner::This;
+}
+
 void CCustomServerClientSocket::AttachAccepted(int handle, const sockaddr_in* peer) {
     connectTimeMs = norlib::NowMs();
+    owner_ = Owner::Unknown;
     Attach(handle);
     SendWithoutDelay();
     if (!peer) {

@@ -1,10 +1,12 @@
 #include "service/CCustomServerSocket.h"
 
 #include "platform/DescriptorLimit.h"
+#include "platform/MemoryReuse.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
 #include "service/support/Utf8.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -33,6 +35,12 @@ void SleepMs(int ms) {
 
 std::once_flag g_descriptorLimitRaised;
 
+// Any local process can pick any source address in 127.0.0.0/8: all of them are one peer.
+uint32_t PeerKey(in_addr address) {
+    const uint32_t host = ntohl(address.s_addr);
+    return (host >> 24) == 127 ? htonl(INADDR_LOOPBACK & 0xFF000000u) : address.s_addr;
+}
+
 } // namespace
 
 CCustomServerSocket::CCustomServerSocket() : clients_(&clientLock_) {}
@@ -60,7 +68,15 @@ void CCustomServerSocket::SetHost(const std::string& host) {
 }
 
 void CCustomServerSocket::Run() {
+    if (shedWanted_.exchange(false))
+        ShedBeyondCap();
     ProcessClients();
+    // Connections that held megabytes leave them in the allocator's free lists otherwise.
+    if (releasedSinceTrim_ >= kTrimAfterBytes && NowMs() - lastTrimMs_ >= 1000) {
+        platform::ReturnFreedMemory();
+        releasedSinceTrim_ = 0;
+        lastTrimMs_ = NowMs();
+    }
     OnRun();
 }
 
@@ -165,7 +181,7 @@ void CCustomServerSocket::PauseAccepting() {
                            [&] { return stopped_.load() != 0; });
 }
 
-bool CCustomServerSocket::AdmitPeer(int handle, const sockaddr_in& peer) {
+CCustomServerSocket::Admission CCustomServerSocket::AdmitPeer(int handle, const sockaddr_in& peer) {
     // Any process on the machine can connect; only those of the player's own account are served.
     if (!peerOwners_.IsPeerOfThisUser(handle)) {
         if (peerOwners_.Failure().empty())
@@ -174,34 +190,73 @@ bool CCustomServerSocket::AdmitPeer(int handle, const sockaddr_in& peer) {
         else
             Log(norlib::LogLevelError, "%s: refused a connection from port %d whose user is unknown (%s)",
                 name_.c_str(), ntohs(peer.sin_port), peerOwners_.Failure().c_str());
-        return false;
+        return Admission::Refused;
     }
     std::lock_guard<std::mutex> guard(peersMutex_);
-    int& count = connectionsByPeer_[peer.sin_addr.s_addr];
-    if (count >= maxConnectionsPerPeer) {
-        Log(norlib::LogLevelError, "%s: refused a connection beyond %d from one peer", name_.c_str(),
-            maxConnectionsPerPeer);
-        return false;
+    int& count = connectionsByPeer_[PeerKey(peer.sin_addr)];
+    // Asked only at the cap: the answer reads the process's descriptor table.
+    if (count >= maxConnectionsPerPeer && !(ownPeersUncapped && platform::IsPeerOfThisProcess(handle))) {
+        if (count >= maxConnectionsPerPeer + kShedRoom) {
+            Log(norlib::LogLevelError, "%s: refused a connection beyond %d from one peer", name_.c_str(),
+                maxConnectionsPerPeer);
+            return Admission::Refused;
+        }
+        ++count;
+        return Admission::BeyondCap;
     }
     ++count;
-    return true;
+    return Admission::Admitted;
+}
+
+void CCustomServerSocket::ShedBeyondCap() {
+    clients_.Flush();
+    std::unordered_map<uint32_t, std::vector<CCustomServerClientSocket*>> others;
+    for (int i = 0; i < clients_.Count(); ++i) {
+        CCustomServerClientSocket* client = clients_[i];
+        if (client->IsConnected() && !(ownPeersUncapped && client->IsOwnPeer()))
+            others[PeerKey(client->peerAddress.sin_addr)].push_back(client);
+    }
+    int closed = 0;
+    for (auto& [peer, group] : others) {
+        size_t over =
+            group.size() > size_t(maxConnectionsPerPeer) ? group.size() - size_t(maxConnectionsPerPeer) : 0;
+        if (over == 0)
+            continue;
+        const auto idle = std::stable_partition(
+            group.begin(), group.end(), [](CCustomServerClientSocket* c) { return c->HoldsNothing(); });
+        std::sort(group.begin(), idle, [](CCustomServerClientSocket* a, CCustomServerClientSocket* b) {
+            return a->LastStirMs() < b->LastStirMs();
+        });
+        std::sort(idle, group.end(), [](CCustomServerClientSocket* a, CCustomServerClientSocket* b) {
+            return a->connectTimeMs > b->connectTimeMs;
+        });
+        for (size_t i = 0; i < over; ++i)
+            group[i]->Close();
+        closed += int(over);
+    }
+    for (int i = 0; i < clients_.Count(); ++i)
+        clients_[i]->awaitingRoom = false;
+    if (closed > 0)
+        Log(norlib::LogLevelInfo, "%s: closed %d connections beyond %d from one peer", name_.c_str(), closed,
+            maxConnectionsPerPeer);
 }
 
 void CCustomServerSocket::ForgetPeer(const sockaddr_in& peer) {
     std::lock_guard<std::mutex> guard(peersMutex_);
-    const auto found = connectionsByPeer_.find(peer.sin_addr.s_addr);
+    const auto found = connectionsByPeer_.find(PeerKey(peer.sin_addr));
     if (found != connectionsByPeer_.end() && --found->second <= 0)
         connectionsByPeer_.erase(found);
 }
 
 int CCustomServerSocket::ConnectionsFrom(in_addr address) {
     std::lock_guard<std::mutex> guard(peersMutex_);
-    const auto found = connectionsByPeer_.find(address.s_addr);
+    const auto found = connectionsByPeer_.find(PeerKey(address));
     return found == connectionsByPeer_.end() ? 0 : found->second;
 }
 
 void CCustomServerSocket::ReleaseClosedClient(CCustomServerClientSocket* client) {
     ForgetPeer(client->peerAddress);
+    releasedSinceTrim_ += client->BufferedCapacity() + static_cast<size_t>(client->FreeBytes());
     client->ReleaseBuffers();
 }
 
@@ -229,7 +284,8 @@ void CCustomServerSocket::AcceptThreadRoutine() {
             ::close(handle);
             break;
         }
-        if (!AdmitPeer(handle, peer)) {
+        const Admission admission = AdmitPeer(handle, peer);
+        if (admission == Admission::Refused) {
             ::close(handle);
             continue;
         }
@@ -251,10 +307,15 @@ void CCustomServerSocket::AcceptThreadRoutine() {
         if (int error = client->SetSendBufferSize(kClientBufferBytes))
             LogError(error, "无法将%s套接字接受的连接调整发送缓冲区大小", name_.c_str());
         client->SetWakeEvent(&wake_);
+        client->SetReceiveBudget(&receiveBudget_);
         client->TakeInputFromWait();
         OnClientAccepted(client);
         if (client->IsConnected()) {
+            // Not served before the processing thread has made room for it, or closed it.
+            client->awaitingRoom = admission == Admission::BeyondCap;
             clients_.Push(client);
+            if (admission == Admission::BeyondCap)
+                shedWanted_ = true;
             wake_.Signal();
         } else {
             ForgetPeer(peer);

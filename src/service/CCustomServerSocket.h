@@ -1,9 +1,12 @@
 #pragma once
 // Listening TCP server: an accept thread takes connections into the client list, a data-processing
 // thread drives every client in cycles of short passes and waits for socket readiness in between.
-// Only peers of the user the process runs as are taken in, and at most maxConnectionsPerPeer at a
-// time from one address. A derived server must call StopListening and EndThreads in its own
-// destructor, since both threads call its virtual operations.
+// Only peers of the user the process runs as are taken in, and about maxConnectionsPerPeer at a
+// time from one address: a connection beyond the cap makes room by closing the longest idle one
+// that holds nothing, and is closed itself when none does. Connections this process made to
+// itself (the game's, through the player's relay) are never closed for the cap. A derived server
+// must call StopListening and EndThreads in its own destructor, since both threads call its
+// virtual operations.
 
 #include "platform/PeerOwner.h"
 #include "service/CCustomServerClientSocket.h"
@@ -53,13 +56,26 @@ public:
     const std::string& Name() const { return name_; }
     int Port() const { return port_; }
     // Connections from this peer address still counted: taken in and not yet found closed by the
-    // processing thread. Any thread.
+    // processing thread. Every loopback address counts as one. Any thread.
     int ConnectionsFrom(in_addr address);
 
     int passesPerCycle = 5;
     uint64_t cycleBudgetMs = 300;
-    // Connections one peer address may hold at a time; further ones are closed when accepted.
+    // Connections of other processes one peer address may hold at a time.
     int maxConnectionsPerPeer = 256;
+    // Off: connections of this process itself count against the cap like any other.
+    bool ownPeersUncapped = true;
+    // Connections taken in beyond the cap until the processing thread has made room; past them
+    // further ones are refused when accepted.
+    static constexpr int kShedRoom = 16;
+    // Receive buffers of all connections together beyond what each has free
+    // (CCustomWorkSocket::kFreeHeldBytes); a connection that would pass it is closed.
+    void SetReceiveBudgetBytes(size_t bytes) { receiveBudget_.SetLimit(bytes); }
+    size_t ReceiveBudgetUsedBytes() const { return receiveBudget_.UsedBytes(); }
+    static constexpr size_t kReceiveBudgetBytes = size_t{64} << 20;
+    // Memory let go by closed connections after which the process hands its free memory back to
+    // the system (at most once a second).
+    static constexpr size_t kTrimAfterBytes = size_t{16} << 20;
 
     // How long stopping waits for each thread; a thread still running then is left behind.
     static constexpr int kStopWaitMs = 2000;
@@ -77,9 +93,13 @@ protected:
 
 private:
     void AcceptThreadRoutine();
-    // Takes an accepted handle in; false when it was refused (and closed).
-    bool AdmitPeer(int handle, const sockaddr_in& peer);
+    enum class Admission { Refused, Admitted, BeyondCap };
+    // Whether an accepted handle is taken in; BeyondCap: only once room is made for it.
+    Admission AdmitPeer(int handle, const sockaddr_in& peer);
     void ForgetPeer(const sockaddr_in& peer);
+    // Processing thread: closes connections of peers beyond their cap, the idle ones that hold
+    // nothing first (longest idle first), then the newest.
+    void ShedBeyondCap();
     void PauseAccepting();
     void ProcessThreadRoutine();
     void WaitForWork(int timeoutMs);
@@ -96,6 +116,12 @@ private:
     std::condition_variable stateChanged_;
     std::mutex peersMutex_;
     std::unordered_map<uint32_t, int> connectionsByPeer_;
+    // A peer passed its cap: the processing thread makes room at its next pass.
+    std::atomic<bool> shedWanted_{false};
+    MemoryBudget receiveBudget_{kReceiveBudgetBytes};
+    // The processing thread's: memory let go since the last hand-back, and when that was.
+    size_t releasedSinceTrim_ = 0;
+    uint64_t lastTrimMs_ = 0;
     // The accept thread's.
     platform::PeerOwnerLookup peerOwners_;
     std::string name_;

@@ -1,5 +1,6 @@
 #include "service/CCustomWorkSocket.h"
 
+#include "service/support/Log.h"
 #include "service/support/NowMs.h"
 
 #include <algorithm>
@@ -41,7 +42,27 @@ bool CCustomWorkSocket::WantsInput() const {
 void CCustomWorkSocket::ReleaseBuffers() {
     buffers_[0].Free();
     buffers_[1].Free();
+    ChargeHeld(0);
     FreeAllRecords();
+}
+
+bool CCustomWorkSocket::ChargeHeld(size_t capacity) {
+    if (receiveBudget_ == nullptr)
+        return true;
+    const size_t wanted = capacity > kFreeHeldBytes ? capacity - kFreeHeldBytes : 0;
+    if (wanted > charged_ && !receiveBudget_->TryCharge(wanted - charged_))
+        return false;
+    if (wanted < charged_)
+        receiveBudget_->Refund(charged_ - wanted);
+    charged_ = wanted;
+    return true;
+}
+
+void CCustomWorkSocket::CloseOverBudget() {
+    norlib::Log(norlib::LogLevelError,
+                "closed a connection whose unprocessed bytes would pass the budget of %zu bytes",
+                receiveBudget_->LimitBytes());
+    Close();
 }
 
 int CCustomWorkSocket::ReadAvailable() {
@@ -55,8 +76,13 @@ int CCustomWorkSocket::ReadAvailable() {
     for (size_t readNow = 0; readNow < kPassReadBytes && HeldBytes() < heldLimit_;
          readNow += static_cast<size_t>(n)) {
         tagRecvBuffer& in = *incoming_;
-        if (in.capacity - in.length < kBufferStep)
+        if (in.capacity - in.length < kBufferStep) {
+            if (!ChargeHeld(BufferedCapacity() + kBufferStep)) {
+                CloseOverBudget();
+                return -1;
+            }
             in.Grow(kBufferStep);
+        }
         n = Recv(in.data + in.length, kReadPiece, 0);
         if (n <= 0) {
             inputReady_ = n != -2;
@@ -84,8 +110,10 @@ void CCustomWorkSocket::MergeRecvBuffers() {
         incoming_->cursor = incoming_->data;
         incoming_->length = 0;
         // A long frame's buffer is not kept for the short commands that follow it.
-        if (incoming_->capacity > kKeptBufferBytes)
+        if (incoming_->capacity > kKeptBufferBytes) {
             incoming_->Free();
+            ChargeHeld(BufferedCapacity());
+        }
         return;
     }
     if (in.length == 0)
@@ -95,8 +123,15 @@ void CCustomWorkSocket::MergeRecvBuffers() {
     work.length = rest;
     work.cursor = work.data;
     work.data[rest] = '\0';
-    if (work.capacity <= work.length + in.length)
-        work.Grow(std::max(in.length + 1, kBufferStep));
+    if (work.capacity <= work.length + in.length) {
+        const size_t extra = std::max(in.length + 1, kBufferStep);
+        if (!ChargeHeld(BufferedCapacity() + extra)) {
+            CloseOverBudget();
+            in.Discard();
+            return;
+        }
+        work.Grow(extra);
+    }
     std::memcpy(work.data + work.length, in.data, in.length);
     work.length += in.length;
     work.data[work.length] = '\0';

@@ -2,6 +2,7 @@
 // A socket driven by a processing thread in short non-blocking passes: it reads into two receive
 // buffers that swap roles, hands the processing buffer to the protocol and sends its queued packets.
 
+#include "service/MemoryBudget.h"
 #include "service/support/CCSLock.h"
 #include "service/support/CCustomSocket.h"
 #include "service/support/CQueueList.h"
@@ -50,12 +51,22 @@ public:
     // Frees both receive buffers and every queued or idle packet buffer; for a closed connection,
     // whose record may outlive it.
     void ReleaseBuffers();
+    // True when nothing waits on this connection: no unsent output and no received bytes left to
+    // process.
+    bool HoldsNothing() { return !HasQueued() && HeldBytes() == 0; }
     // Bytes allocated for the two receive buffers.
     size_t BufferedCapacity() const { return buffers_[0].capacity + buffers_[1].capacity; }
+    // The budget that receive buffers beyond kFreeHeldBytes count against, shared by all the
+    // connections of a server (null: none). A connection whose buffers would not fit is closed:
+    // the commands of the game are short, and a peer's long partial frames must not add up.
+    void SetReceiveBudget(MemoryBudget* budget) { receiveBudget_ = budget; }
 
     // Most bytes read from one connection in one pass, so that a flooding peer slows only itself.
     static constexpr size_t kPassReadBytes = 64 * 1024;
     static constexpr int64_t kMaxUnsentBytes = 4 * 1024 * 1024;
+    // Receive buffer capacity of a connection that counts against no budget: both buffers at the
+    // size a pass's read keeps them.
+    static constexpr size_t kFreeHeldBytes = 2 * (kPassReadBytes + 8192);
 
     uint64_t lastActivityMs = 0;
     uint64_t connectTimeMs = 0;
@@ -78,8 +89,15 @@ private:
     norlib::sync::lock::CCSLock messageLock_;
     norlib::container::CQueueList<norlib::tagAppInternalMessage*> messages_;
     size_t HeldBytes() const { return incoming_->length + processing_->Unconsumed(); }
+    // Counts the receive buffers in the budget as if their capacity were `capacity`; false (and
+    // nothing changed) when that does not fit.
+    bool ChargeHeld(size_t capacity);
+    // Closes the connection whose buffers would pass the budget.
+    void CloseOverBudget();
 
     size_t heldLimit_ = 2 * kPassReadBytes;
+    MemoryBudget* receiveBudget_ = nullptr;
+    size_t charged_ = 0;
     bool readInLastPass_ = false;
     bool inputFromWait_ = false;
     bool inputReady_ = true;

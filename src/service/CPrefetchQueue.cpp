@@ -58,6 +58,8 @@ std::optional<std::string> CPrefetchQueue::FetchList(const std::string& address,
     request->background = true;
     request->deliverOnTransferThread = true;
     request->saveToFile = false;
+    // A list beyond its bound ends its transfer at the bound, not once it is all in memory.
+    request->maxBodyBytes = prefetch::kMaxListBytes;
     request->callbackOwner = this;
     request->callback = static_cast<CurlHttpCallback>(&CPrefetchQueue::OnListFetched);
     request->tagA = generation;

@@ -15,8 +15,42 @@
 namespace curlsetup {
 namespace {
 
-// libcurl's write function: the whole body is kept in memory, up to the response's limit. Growth
-// never reserves past the limit, so a body's memory stays within it.
+// Counts a body's memory of `capacity` bytes in the budget of bodies in flight; false, with a log
+// line, when it does not fit.
+bool ChargeBody(CCurlHttpResponse& response, size_t capacity) {
+    if (response.bodyBudget == nullptr || capacity <= response.chargedBytes)
+        return true;
+    if (!response.bodyBudget->TryCharge(capacity - response.chargedBytes)) {
+        norlib::Log(norlib::LogLevelError, "%s: bodies in flight over %zu bytes",
+                    response.request->url.c_str(), response.bodyBudget->LimitBytes());
+        return false;
+    }
+    response.chargedBytes = capacity;
+    return true;
+}
+
+// Moves the body into a block of `capacity` bytes. While the bytes are copied both blocks exist,
+// so both count in the budget until the old one is gone; false, with a log line, when they do not
+// fit.
+bool GrowBody(CCurlHttpResponse& response, size_t capacity) {
+    if (response.bodyBudget == nullptr) {
+        response.body.reserve(capacity);
+        return true;
+    }
+    if (!response.bodyBudget->TryCharge(capacity)) {
+        norlib::Log(norlib::LogLevelError, "%s: bodies in flight over %zu bytes",
+                    response.request->url.c_str(), response.bodyBudget->LimitBytes());
+        return false;
+    }
+    response.body.reserve(capacity);
+    response.bodyBudget->Refund(response.chargedBytes);
+    response.chargedBytes = capacity;
+    return true;
+}
+
+// libcurl's write function: the whole body is kept in memory, up to the response's limit and
+// within the budget of all bodies in flight. Growth never reserves past the limit, so a body's
+// memory stays within it.
 size_t AppendBody(char* data, size_t size, size_t count, void* target) {
     auto* response = static_cast<CCurlHttpResponse*>(target);
     std::vector<char>& body = response->body;
@@ -26,8 +60,10 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
                     response->maxBodyBytes);
         return 0; // ends the transfer with a write error
     }
-    if (body.capacity() - body.size() < bytes)
-        body.reserve(std::min(std::max(body.capacity() * 2, body.size() + bytes), response->maxBodyBytes));
+    if (body.capacity() - body.size() < bytes &&
+        !GrowBody(*response,
+                  std::min(std::max(body.capacity() * 2, body.size() + bytes), response->maxBodyBytes)))
+        return 0;
     body.insert(body.end(), data, data + bytes);
     return bytes;
 }
@@ -55,10 +91,15 @@ size_t ReserveAnnouncedBody(char* line, size_t size, size_t count, void* target)
         }
         if (announced > 0 && announced <= kMaxReservedBody && response->body.empty()) {
             auto length = static_cast<size_t>(announced);
+            if (!ChargeBody(*response, length))
+                return 0;
             if (response->bodyPool != nullptr && response->body.capacity() < length)
                 response->body = response->bodyPool->Take(length);
             else
                 response->body.reserve(length);
+            // A kept buffer may be larger than asked for.
+            if (!ChargeBody(*response, response->body.capacity()))
+                return 0;
         }
     }
     return bytes;
@@ -151,7 +192,7 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
 
 bool SetUpTransfer(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& response,
                    const TransferLimits& limits, curl_slist** headerList) {
-    response.maxBodyBytes = limits.maxBodyBytes;
+    response.maxBodyBytes = std::min(limits.maxBodyBytes, request.maxBodyBytes);
     // A transfer that receives nothing for a while gives its handle back to the waiting ones.
     if (curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReserveAnnouncedBody) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response) != CURLE_OK ||

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,24 @@ int64_t WallClockNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
+}
+
+// Reads the whole file in pieces for its check value (its head unmasked), holding no more of it
+// than a piece; false when it cannot be read.
+bool CheckValueRead(const platform::FileHandle& file, int64_t size, uint32_t& value) {
+    constexpr size_t kPiece = 256 * 1024;
+    std::vector<char> piece(std::min<size_t>(kPiece, static_cast<size_t>(size)));
+    value = 0;
+    for (int64_t at = 0; at < size;) {
+        const size_t length = std::min<size_t>(piece.size(), static_cast<size_t>(size - at));
+        if (!file.ReadAllAt(piece.data(), length, static_cast<uint64_t>(at)))
+            return false;
+        if (at == 0)
+            ApplyCacheMask(piece.data(), std::min(length, kCacheMaskSpan));
+        value = Crc32(value, piece.data(), length);
+        at += static_cast<int64_t>(length);
+    }
+    return true;
 }
 
 } // namespace
@@ -52,11 +71,23 @@ bool ReadCachedResource(norlib::CDataPacket& packet, const platform::ConfinedFol
     const std::optional<uint32_t> remembered = listed ? Checked().Find(status) : std::nullopt;
     if (remembered && *remembered != expected)
         return false;
-    const bool checked = !listed || remembered.has_value();
+    bool checked = !listed || remembered.has_value();
+    const bool fromFile =
+        size >= kSentFromFileFrom && packet.pool != nullptr && packet.pool->MayQueueFileTail();
+    // A large file not checked before (or changed too lately to be remembered) is checked by a
+    // read in pieces and then sent from the same descriptor like the others: pipelined hits of it
+    // must not each hold a copy of it.
+    if (!checked && fromFile) {
+        uint32_t value = 0;
+        if (!CheckValueRead(handle, size, value) || value != expected)
+            return false;
+        Checked().Remember(status, value, WallClockNs());
+        checked = true;
+    }
 
     packet.WriteU32(static_cast<uint32_t>(size));
     // A large checked file leaves straight from the file after its unmasked head.
-    if (checked && size >= kSentFromFileFrom && packet.pool != nullptr && packet.pool->MayQueueFileTail()) {
+    if (checked && fromFile) {
         const auto head = static_cast<int64_t>(kCacheMaskSpan);
         if (!AppendUnmasked(packet, handle, head))
             return false;

@@ -4,7 +4,11 @@
 
 #include "support/PollUntil.h"
 
+#include <arpa/inet.h>
 #include <chrono>
+#include <cstdint>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <csignal>
 #include <optional>
 #include <pwd.h>
@@ -47,6 +51,20 @@ inline int EndChild(pid_t child, int timeoutMs = 10000) {
         return -1;
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A TCP connection to 127.0.0.1:port, or -1. System calls only, so a forked child may call it.
+inline int ConnectToLoopback(uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+        return fd;
+    if (fd >= 0)
+        close(fd);
+    return -1;
 }
 
 } // namespace testing_support

@@ -9,20 +9,26 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <chrono>
+
 namespace platform {
 
 namespace {
 
 constexpr qint64 kMaxRequestLine = 4096;
-constexpr int kHandshakeMs = 10000;
-constexpr int kConnectMs = 15000;
-// A destination that stops reading gets this long to take what was written before the close.
-constexpr int kCloseFlushMs = 30000;
-// Bytes waiting for a slow side: above the first, reading from TCP pauses until the WebSocket
-// has sent; above the second, a movie that keeps writing to a peer that does not read is cut off.
-constexpr qint64 kTcpReadBuffer = 1 << 20;
-constexpr qint64 kWebSocketBacklog = 4 << 20;
-constexpr qint64 kTcpBacklog = 64 << 20;
+// A refused peer is named in the log at most this often, with the count of those not named.
+constexpr qint64 kRefusalLogMs = 5000;
+
+qint64 NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One key for an end of a loopback connection (the relay listens on IPv4 only).
+quint64 EndKey(const QHostAddress& address, quint16 port) {
+    return quint64(address.toIPv4Address()) << 16 | port;
+}
 
 QString RandomToken() {
     quint32 words[4];
@@ -41,36 +47,48 @@ bool SameText(const QString& a, const QString& b) {
 }
 
 // Closes the TCP side after what was written to it has gone out, as a closed Flash socket does.
-void CloseAfterFlush(QTcpSocket* tcp) {
+void CloseAfterFlush(QTcpSocket* tcp, int flushMs) {
     QObject::connect(tcp, &QTcpSocket::disconnected, tcp, &QObject::deleteLater);
-    QTimer::singleShot(kCloseFlushMs, tcp, [tcp] {
+    QTimer::singleShot(flushMs, tcp, [tcp] {
         tcp->abort();
         tcp->deleteLater();
     });
     tcp->disconnectFromHost();
 }
 
-// One WebSocket and its connected TCP socket; lives until either side closes.
-void Pair(QObject* owner, QWebSocket* socket, QTcpSocket* tcp) {
+// One WebSocket and its connected TCP socket; lives until either side closes. Each side may go
+// first, so every handler reaches the other side through a guarded pointer.
+void Pair(QObject* owner, QWebSocket* webSocket, QTcpSocket* tcpSocket,
+          const FlashSocketRelayLimits& limits) {
+    const QPointer<QWebSocket> socket(webSocket);
+    const QPointer<QTcpSocket> tcp(tcpSocket);
     tcp->setParent(owner);
-    tcp->setReadBufferSize(kTcpReadBuffer);
-    const auto forward = [socket, tcp] {
-        if (socket->bytesToWrite() < kWebSocketBacklog && tcp->bytesAvailable() > 0)
+    tcp->setReadBufferSize(limits.tcpReadBuffer);
+    const qint64 webSocketBacklog = limits.webSocketBacklog;
+    const qint64 tcpBacklog = limits.tcpBacklog;
+    const int flushMs = limits.closeFlushMs;
+    const auto forward = [socket, tcp, webSocketBacklog] {
+        if (socket && tcp && socket->bytesToWrite() < webSocketBacklog && tcp->bytesAvailable() > 0)
             socket->sendBinaryMessage(tcp->readAll());
     };
-    QObject::connect(socket, &QWebSocket::binaryMessageReceived, tcp, [socket, tcp](const QByteArray& data) {
-        if (tcp->bytesToWrite() + data.size() > kTcpBacklog) {
-            socket->abort();
-            return;
-        }
-        tcp->write(data);
-    });
+    QObject::connect(socket, &QWebSocket::binaryMessageReceived, tcp,
+                     [socket, tcp, tcpBacklog](const QByteArray& data) {
+                         if (!socket || !tcp)
+                             return;
+                         if (tcp->bytesToWrite() + data.size() > tcpBacklog) {
+                             socket->abort();
+                             return;
+                         }
+                         tcp->write(data);
+                     });
     QObject::connect(tcp, &QTcpSocket::readyRead, socket, forward);
     QObject::connect(socket, &QWebSocket::bytesWritten, socket, forward);
     // The peer closed (or half-closed, which a Flash socket treats as closed): everything it sent
     // before goes to the movie first.
     const auto peerClosed = [socket, tcp] {
-        if (tcp->bytesAvailable() > 0)
+        if (!socket)
+            return;
+        if (tcp && tcp->bytesAvailable() > 0)
             socket->sendBinaryMessage(tcp->readAll());
         socket->close();
     };
@@ -78,12 +96,14 @@ void Pair(QObject* owner, QWebSocket* socket, QTcpSocket* tcp) {
     QObject::connect(tcp, &QTcpSocket::errorOccurred, socket, peerClosed);
     if (tcp->state() != QAbstractSocket::ConnectedState)
         QMetaObject::invokeMethod(socket, peerClosed, Qt::QueuedConnection); // closed while waiting
-    QObject::connect(socket, &QWebSocket::disconnected, socket, [socket, tcp] {
-        tcp->disconnect(socket);
-        if (tcp->state() == QAbstractSocket::ConnectedState)
-            CloseAfterFlush(tcp);
-        else
-            tcp->deleteLater();
+    QObject::connect(socket, &QWebSocket::disconnected, socket, [socket, tcp, flushMs] {
+        if (tcp) {
+            tcp->disconnect(socket);
+            if (tcp->state() == QAbstractSocket::ConnectedState)
+                CloseAfterFlush(tcp, flushMs);
+            else
+                tcp->deleteLater();
+        }
         socket->deleteLater();
     });
     forward();
@@ -91,10 +111,11 @@ void Pair(QObject* owner, QWebSocket* socket, QTcpSocket* tcp) {
 
 } // namespace
 
-FlashSocketRelay::FlashSocketRelay(QObject* parent)
-    : QObject(parent), listener_(new QTcpServer(this)),
+FlashSocketRelay::FlashSocketRelay(QObject* parent, FlashSocketRelayLimits limits, PeerOwnerRoutes owners)
+    : QObject(parent), limits_(limits), owners_(std::move(owners)), listener_(new QTcpServer(this)),
       server_(new QWebSocketServer(QStringLiteral("flash-relay"), QWebSocketServer::NonSecureMode, this)),
       token_(RandomToken()) {
+    server_->setHandshakeTimeout(limits_.handshakeMs);
     connect(listener_, &QTcpServer::newConnection, this, &FlashSocketRelay::OnNewConnection);
     connect(server_, &QWebSocketServer::newConnection, this, &FlashSocketRelay::OnWebSocket);
 }
@@ -112,6 +133,12 @@ QString FlashSocketRelay::ProxyUrl() const {
 QString FlashSocketRelay::AddRoute(const QHostAddress& address, uint16_t port) {
     routes_.push_back({address, port});
     return ProxyUrl() + QStringLiteral("/%1").arg(routes_.size());
+}
+
+int FlashSocketRelay::PendingHandshakes() {
+    handshakes_.removeIf([](const auto& entry) { return entry.value().client.isNull(); });
+    parked_.removeIf([](const auto& entry) { return entry.value().destination.isNull(); });
+    return int(handshakes_.size() + parked_.size());
 }
 
 bool FlashSocketRelay::FindDestination(const QString& path, Destination* destination) const {
@@ -134,12 +161,67 @@ bool FlashSocketRelay::FindDestination(const QString& path, Destination* destina
 void FlashSocketRelay::OnNewConnection() {
     while (QTcpSocket* client = listener_->nextPendingConnection()) {
         client->setParent(this);
+        if (!Admit(client)) {
+            client->abort();
+            client->deleteLater();
+            continue;
+        }
+        MakeRoomForHandshake();
+        handshakes_.insert(EndKey(client->peerAddress(), client->peerPort()), {client, nullptr, ++serial_});
         connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
         connect(client, &QTcpSocket::readyRead, this, [this, client] { OnRequestLine(client); });
-        QTimer::singleShot(kHandshakeMs, client, [client] {
+        QTimer::singleShot(limits_.handshakeMs, client, [client] {
             if (client->property("relayRouted").isNull())
                 client->abort();
         });
+    }
+}
+
+// The token alone does not keep other users out: it travels in the page, and any local process
+// can knock. Those of another user are closed before they cost more than their descriptor.
+bool FlashSocketRelay::Admit(QTcpSocket* client) {
+    if (owners_.IsPeerOfThisUser(int(client->socketDescriptor())))
+        return true;
+    ++refusedPeers_;
+    const qint64 now = NowMs();
+    if (refusedLoggedMs_ == 0 || now - refusedLoggedMs_ >= kRefusalLogMs) {
+        qWarning("socket relay: refused %d connection(s) of another user or an unknown one (%s)",
+                 refusedPeers_, owners_.Failure().c_str());
+        refusedPeers_ = 0;
+        refusedLoggedMs_ = now;
+    }
+    return false;
+}
+
+// The oldest handshake gives way: a movie's own connection completes within milliseconds, so
+// what waits longest is what stalls.
+void FlashSocketRelay::MakeRoomForHandshake() {
+    while (limits_.maxHandshakes > 0 && PendingHandshakes() >= limits_.maxHandshakes) {
+        auto oldest = handshakes_.end();
+        for (auto it = handshakes_.begin(); it != handshakes_.end(); ++it) {
+            if (oldest == handshakes_.end() || it->serial < oldest->serial)
+                oldest = it;
+        }
+        auto oldestParked = parked_.end();
+        for (auto it = parked_.begin(); it != parked_.end(); ++it) {
+            if (oldestParked == parked_.end() || it->serial < oldestParked->serial)
+                oldestParked = it;
+        }
+        if (oldestParked != parked_.end() &&
+            (oldest == handshakes_.end() || oldestParked->serial < oldest->serial)) {
+            oldestParked->destination->abort();
+            oldestParked->destination->deleteLater();
+            parked_.erase(oldestParked);
+            continue;
+        }
+        const Handshake given = *oldest;
+        handshakes_.erase(oldest);
+        if (given.destination) {
+            given.destination->abort();
+            given.destination->deleteLater();
+        }
+        // Its disconnected signal deletes it, whether it is still ours or the WebSocket server's.
+        given.client->abort();
     }
 }
 
@@ -167,17 +249,11 @@ void FlashSocketRelay::OnRequestLine(QTcpSocket* client) {
             HandOver(client); // refused after the handshake, with a close code that says why
         return;
     }
+    const quint64 key = EndKey(client->peerAddress(), client->peerPort());
     if (connectFirst) {
         Connect(client, destination, [this, client](QTcpSocket* tcp) {
             const QByteArray ticket = RandomToken().toLatin1();
-            tcp->setParent(this);
-            parked_.insert(ticket, tcp);
-            QTimer::singleShot(kHandshakeMs, tcp, [this, ticket, tcp] {
-                if (parked_.value(ticket) == tcp) {
-                    parked_.remove(ticket);
-                    tcp->deleteLater();
-                }
-            });
+            Park(ticket, tcp);
             Answer(client, "200 OK", ticket);
         });
         return;
@@ -186,38 +262,69 @@ void FlashSocketRelay::OnRequestLine(QTcpSocket* client) {
     if (!ticket.isEmpty()) {
         // Connected before, for this WebSocket; a ticket is good once. Until the handshake is
         // done the connection lives as long as the client's.
-        QPointer<QTcpSocket> tcp = parked_.take(ticket.toLatin1());
+        const QPointer<QTcpSocket> tcp = parked_.take(ticket.toLatin1()).destination;
         if (tcp)
             tcp->setParent(client);
-        pending_.insert(client->peerPort(), tcp);
+        const auto found = handshakes_.find(key);
+        if (found != handshakes_.end())
+            found->destination = tcp;
         HandOver(client);
         return;
     }
-    Connect(client, destination, [this, client](QTcpSocket* tcp) {
-        pending_.insert(client->peerPort(), tcp);
+    Connect(client, destination, [this, client, key](QTcpSocket* tcp) {
+        const auto found = handshakes_.find(key);
+        if (found == handshakes_.end() || found->client != client) {
+            // Given way to a newer handshake while it connected.
+            tcp->deleteLater();
+            client->abort();
+            return;
+        }
+        found->destination = tcp;
         HandOver(client);
     });
 }
 
+// The connect timer belongs to the destination socket and stops once it connects; the failure
+// answers only a client that still exists. Either socket may be gone before the other.
 void FlashSocketRelay::Connect(QTcpSocket* client, const Destination& destination,
                                const std::function<void(QTcpSocket*)>& connected) {
     auto* tcp = new QTcpSocket(client);
-    auto failed = [this, client, tcp] {
+    auto* timer = new QTimer(tcp);
+    timer->setSingleShot(true);
+    const QPointer<QTcpSocket> guardedClient(client);
+    const QPointer<QTcpSocket> guardedTcp(tcp);
+    const auto failed = [this, guardedClient, guardedTcp] {
         // No handshake: the movie's connect fails, as it would against a closed port.
-        tcp->disconnect(client);
-        tcp->abort();
-        Answer(client, "502 Bad Gateway", {});
+        if (guardedTcp) {
+            guardedTcp->disconnect();
+            guardedTcp->abort();
+            guardedTcp->deleteLater();
+        }
+        if (guardedClient)
+            Answer(guardedClient, "502 Bad Gateway", {});
     };
     connect(tcp, &QTcpSocket::errorOccurred, client, failed);
-    QTimer::singleShot(kConnectMs, tcp, [tcp, failed] {
-        if (tcp->state() != QAbstractSocket::ConnectedState)
-            failed();
+    connect(timer, &QTimer::timeout, client, failed);
+    connect(tcp, &QTcpSocket::connected, client, [guardedClient, guardedTcp, timer, connected] {
+        delete timer;
+        guardedTcp->disconnect(guardedClient);
+        connected(guardedTcp);
     });
-    connect(tcp, &QTcpSocket::connected, client, [client, tcp, connected] {
-        tcp->disconnect(client);
-        connected(tcp);
-    });
+    timer->start(limits_.connectMs);
     tcp->connectToHost(destination.address, destination.port);
+}
+
+// A destination waits a handshake's time for the WebSocket that names its ticket.
+void FlashSocketRelay::Park(const QByteArray& ticket, QTcpSocket* tcp) {
+    MakeRoomForHandshake();
+    tcp->setParent(this);
+    parked_.insert(ticket, {tcp, ++serial_});
+    QTimer::singleShot(limits_.handshakeMs, tcp, [this, ticket, tcp] {
+        if (parked_.value(ticket).destination == tcp) {
+            parked_.remove(ticket);
+            tcp->deleteLater();
+        }
+    });
 }
 
 // A plain HTTP answer to the player page (which reads it across origins), then the end.
@@ -238,13 +345,18 @@ void FlashSocketRelay::HandOver(QTcpSocket* client) {
 void FlashSocketRelay::OnWebSocket() {
     while (QWebSocket* socket = server_->nextPendingConnection()) {
         socket->setParent(this);
-        QPointer<QTcpSocket> tcp = pending_.take(socket->peerPort());
+        QPointer<QTcpSocket> tcp;
+        const auto found = handshakes_.find(EndKey(socket->peerAddress(), socket->peerPort()));
+        if (found != handshakes_.end()) {
+            tcp = found->destination;
+            handshakes_.erase(found);
+        }
         if (!tcp) {
             connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
             socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
             continue;
         }
-        Pair(this, socket, tcp);
+        Pair(this, socket, tcp, limits_);
     }
 }
 

@@ -1,11 +1,15 @@
 #include "service/support/Log.h"
 
 #include "service/support/CCSLock.h"
+#include "service/support/NowMs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 namespace norlib {
 namespace {
@@ -13,11 +17,26 @@ namespace {
 // 1024 wide characters of the original buffer, each up to four bytes in UTF-8.
 constexpr int kLogBufferBytes = 4096;
 
+// Each cause of a message (its format) writes at most kLinesPerCause lines in a window of
+// kCauseWindowMs; the lines past them are counted, and the count is written once the window is over.
+constexpr uint64_t kCauseWindowMs = 5000;
+constexpr int kLinesPerCause = 20;
+
 std::atomic<LogSink> g_sink{nullptr};
+
+struct Cause {
+    uint64_t windowStartMs = 0;
+    int lines = 0;
+    int suppressed = 0;
+    int level = 0;
+};
 
 struct LogState {
     sync::lock::CCSLock lock;
     char buffer[kLogBufferBytes];
+    char escaped[kLogBufferBytes];
+    // By the address of the format text: formats are literals, and few.
+    std::unordered_map<const char*, Cause> causes;
 };
 
 LogState& State() {
@@ -59,9 +78,73 @@ int AppendFormat(char* buffer, int used, const char* format, ...) {
     return used;
 }
 
+// Outside input reaches the texts (names, addresses, lists): control characters are written as
+// \xHH so that no text can forge a line or drive a terminal. Cut at a whole escape.
+int Escape(const char* text, int length, char* out) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    int used = 0;
+    for (int i = 0; i < length; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const bool control = byte < 0x20 || byte == 0x7F;
+        const int needed = control ? 4 : 1;
+        if (used + needed > kLogBufferBytes - 1)
+            return TrimToCharacter(out, used);
+        if (control) {
+            out[used++] = '\\';
+            out[used++] = 'x';
+            out[used++] = kHex[byte >> 4];
+            out[used++] = kHex[byte & 0xF];
+        } else {
+            out[used++] = static_cast<char>(byte);
+        }
+    }
+    return used;
+}
+
+void ReportSuppressed(LogSink sink, const char* format, Cause& cause, uint64_t now) {
+    char line[kLogBufferBytes];
+    const int length =
+        std::snprintf(line, sizeof line, "%d more lines like \"%s\" suppressed in %d s", cause.suppressed,
+                      format, static_cast<int>((now - cause.windowStartMs) / 1000));
+    sink(cause.level, line, length < 0 ? 0 : std::min(length, kLogBufferBytes - 1));
+    cause.suppressed = 0;
+    cause.lines = 0;
+}
+
+// Whether a line of this cause is written now; reports the counts of windows that are over.
+bool AdmitLine(LogState& state, LogSink sink, int level, const char* format) {
+    const uint64_t now = NowMs();
+    for (auto& [text, cause] : state.causes) {
+        if (cause.suppressed > 0 && now - cause.windowStartMs >= kCauseWindowMs)
+            ReportSuppressed(sink, text, cause, now);
+    }
+    Cause& cause = state.causes[format];
+    if (cause.lines == 0 || now - cause.windowStartMs >= kCauseWindowMs) {
+        cause.windowStartMs = now;
+        cause.lines = 0;
+    }
+    if (cause.lines >= kLinesPerCause) {
+        ++cause.suppressed;
+        cause.level = level;
+        return false;
+    }
+    ++cause.lines;
+    return true;
+}
+
+int Deliver(LogState& state, LogSink sink, int level, int length) {
+    const int escaped = Escape(state.buffer, length, state.escaped);
+    state.escaped[escaped] = '\0';
+    return sink(level, state.escaped, escaped);
+}
+
 } // namespace
 
 void SetLogSink(LogSink sink) {
+    LogState& state = State();
+    sync::lock::CLockGuard guard(&state.lock);
+    // A new sink starts without the counts of the last.
+    state.causes.clear();
     g_sink.store(sink);
 }
 
@@ -71,12 +154,14 @@ int Log(int level, const char* format, ...) {
         return 0;
     LogState& state = State();
     sync::lock::CLockGuard guard(&state.lock);
+    if (!AdmitLine(state, sink, level, format))
+        return 0;
     va_list args;
     va_start(args, format);
     const int length = Append(state.buffer, 0, format, args);
     va_end(args);
     state.buffer[length] = '\0';
-    return sink(level, state.buffer, length);
+    return Deliver(state, sink, level, length);
 }
 
 int LogError(int code, const char* format, ...) {
@@ -85,6 +170,8 @@ int LogError(int code, const char* format, ...) {
         return 0;
     LogState& state = State();
     sync::lock::CLockGuard guard(&state.lock);
+    if (!AdmitLine(state, sink, LogLevelError, format))
+        return 0;
     va_list args;
     va_start(args, format);
     int length = Append(state.buffer, 0, format, args);
@@ -98,7 +185,7 @@ int LogError(int code, const char* format, ...) {
         --textLength;
     length = AppendFormat(state.buffer, length, "%.*s", textLength, text);
     state.buffer[length] = '\0';
-    return sink(LogLevelError, state.buffer, length);
+    return Deliver(state, sink, LogLevelError, length);
 }
 
 } // namespace norlib

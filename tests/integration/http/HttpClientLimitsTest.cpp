@@ -1,11 +1,14 @@
 // What a transfer may not do, whatever the address or the server says: other schemes, redirects
 // to them, endless redirect chains, bodies over the limit, and stalls that hold a handle.
 #include "integration/http/HttpTestSupport.h"
+#include "support/PollUntil.h"
+#include "support/SilentListener.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <fstream>
 #include <netinet/in.h>
 #include <poll.h>
@@ -16,33 +19,20 @@ using namespace http_test;
 
 namespace {
 
-// A loopback listener that never accepts: connections complete in its backlog and hear nothing.
-class SilentListener {
-public:
-    SilentListener() {
-        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 64) != 0 ||
-            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            port_ = -1;
-        else
-            port_ = ntohs(address.sin_port);
-    }
-    ~SilentListener() { close(fd_); }
-    int port() const { return port_; }
-    // True when a connection is waiting to be accepted.
-    bool HasConnection() const {
-        pollfd wait{fd_, POLLIN, 0};
-        return poll(&wait, 1, 0) == 1;
-    }
-
-private:
-    int fd_ = -1;
-    int port_ = -1;
-};
+// Serves `body` at `path` in pieces of 64 KiB without announcing its length; the bytes are
+// counted as they arrive.
+void ServeChunked(httplib::Server& server, const std::string& path, const std::string& body) {
+    server.Get(path, [&body](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider(
+            "application/octet-stream", [&body](size_t offset, httplib::DataSink& sink) {
+                if (offset >= body.size())
+                    sink.done();
+                else
+                    sink.write(body.data() + offset, std::min<size_t>(64 * 1024, body.size() - offset));
+                return true;
+            });
+    });
+}
 
 class HttpClientLimitsTest : public ::testing::Test, public ClientFixtureBase {
 protected:
@@ -64,7 +54,7 @@ TEST_F(HttpClientLimitsTest, OnlyWebAddressesAreFetchedEvenByRedirect) {
     testing_support::TempDir dir;
     const std::string secret = "local secret bytes";
     std::ofstream(dir / "secret") << secret;
-    SilentListener other;
+    testing_support::SilentListener other;
     ASSERT_GT(other.port(), 0);
     std::atomic<int> redirects{0};
     http.server.Get("/to-file", [&](const httplib::Request&, httplib::Response& res) {
@@ -123,16 +113,7 @@ TEST_F(HttpClientLimitsTest, BodiesOverTheLimitFailWithoutBeingHeldWhole) {
         res.set_content(big, "application/octet-stream");
     });
     // No announced length: the bytes are counted as they arrive.
-    http.server.Get("/chunked", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_chunked_content_provider(
-            "application/octet-stream", [&](size_t offset, httplib::DataSink& sink) {
-                if (offset >= big.size())
-                    sink.done();
-                else
-                    sink.write(big.data() + offset, std::min<size_t>(64 * 1024, big.size() - offset));
-                return true;
-            });
-    });
+    ServeChunked(http.server, "/chunked", big);
     http.server.Get("/fits", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content(fits, "application/octet-stream");
     });
@@ -147,9 +128,70 @@ TEST_F(HttpClientLimitsTest, BodiesOverTheLimitFailWithoutBeingHeldWhole) {
     EXPECT_TRUE(ok.body == fits);
 }
 
+TEST_F(HttpClientLimitsTest, ARequestsOwnLowerBoundEndsItsTransferAtTheBound) {
+    constexpr size_t kBound = 1 << 20;
+    const std::string big(3 * kBound, 'b');
+    ServeChunked(http.server, "/chunked", big);
+    http.Start();
+    CCurlHttpRequest* bounded = recorder.Get(http.Url("/chunked"), 1);
+    bounded->maxBodyBytes = kBound;
+    ASSERT_EQ(client->Enqueue(bounded), 0);
+    ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
+    EXPECT_FALSE(recorder.completions()[0].success);
+    EXPECT_LE(recorder.completions()[0].body.size(), kBound);
+    EXPECT_TRUE(Fetch(http.Url("/chunked")).success) << "the client's own limit is far higher";
+}
+
+TEST_F(HttpClientLimitsTest, BodiesInFlightTogetherStayWithinOneBudget) {
+    // Each body is within its own limit; four at once are not within the budget of all. The first
+    // runs alone; the others wait after their first piece until it is sent, then run together.
+    constexpr size_t kBudget = 4 << 20;
+    constexpr int kParallel = 4;
+    client->maxBodiesInFlightBytes = kBudget;
+    const std::string body(1536 * 1024, 'c');
+    std::atomic<bool> firstSent{false};
+    http.server.Get("/chunked/(\\d+)", [&](const httplib::Request& req, httplib::Response& res) {
+        const bool first = req.matches[1] == "0";
+        res.set_chunked_content_provider(
+            "application/octet-stream", [&, first](size_t offset, httplib::DataSink& sink) {
+                if (offset > 0 && !first)
+                    testing_support::PollUntil([&] { return firstSent.load(); }, std::chrono::seconds(10));
+                if (offset >= body.size()) {
+                    firstSent = firstSent || first;
+                    sink.done();
+                } else {
+                    sink.write(body.data() + offset, std::min<size_t>(64 * 1024, body.size() - offset));
+                }
+                return true;
+            });
+    });
+    http.Start();
+    for (int i = 0; i < kParallel; ++i)
+        ASSERT_EQ(client->Enqueue(recorder.Get(http.Url("/chunked/" + std::to_string(i)), i + 1)), 0);
+    size_t most = 0;
+    ASSERT_TRUE(DispatchUntil([&] {
+        most = std::max(most, client->BodiesInFlightBytes());
+        return recorder.count() == kParallel;
+    }));
+    int arrived = 0;
+    for (const Completion& done : recorder.completions()) {
+        if (done.tagKind == 1)
+            EXPECT_TRUE(done.success) << "the first body fits beside the others' first pieces";
+        if (done.success) {
+            ++arrived;
+            EXPECT_TRUE(done.body == body);
+        }
+    }
+    EXPECT_LT(arrived, kParallel);
+    EXPECT_LE(most, kBudget);
+    // Let go with their responses: the budget is whole again for the next body.
+    EXPECT_EQ(client->BodiesInFlightBytes(), 0u);
+    EXPECT_TRUE(Fetch(http.Url("/chunked/0")).success);
+}
+
 TEST_F(HttpClientLimitsTest, StalledTransfersGiveTheirHandlesBack) {
     client->stallSeconds = 1;
-    SilentListener silent;
+    testing_support::SilentListener silent;
     ASSERT_GT(silent.port(), 0);
     http.server.Get("/normal", [](const httplib::Request&, httplib::Response& res) {
         res.set_content("normal", "text/plain");

@@ -166,22 +166,102 @@ TEST_F(SessionServerTest, AConnectionWithoutHelloIsClosedAfterTheHelloTimeout) {
     EXPECT_TRUE(game->ReadReply()) << "an identified connection has no such limit";
 }
 
-TEST_F(SessionServerTest, APeerBeyondItsConnectionLimitIsRefusedUntilOneCloses) {
+TEST_F(SessionServerTest, APeerAtItsLimitLosesItsIdleConnectionsFirstAndIsRefusedWhenAllHoldSomething) {
+    // The test's own connections stand for another process's here.
     maxConnectionsPerPeer = 3;
+    ownPeersUncapped = false;
     Start();
     std::vector<std::unique_ptr<GameClient>> held;
     for (int i = 0; i < 3; ++i)
         held.push_back(Identified());
+    // The last two hold the start of a frame; the first holds nothing.
+    const std::string partialFrame = GameClient::U32(session::kFrameMarker) + GameClient::U32(100) + "part";
+    for (size_t i = 1; i < 3; ++i) {
+        ASSERT_TRUE(held[i]->SendBytes(partialFrame));
+        ASSERT_TRUE(WaitReadBy(*held[i]));
+    }
+
+    auto fourth = Identified();
+    EXPECT_TRUE(held[0]->WaitClosed()) << "the idle connection made room";
+    ASSERT_TRUE(fourth->SendBytes(partialFrame));
+    ASSERT_TRUE(WaitReadBy(*fourth));
+
+    // Every connection holds something now: the newcomer is the one closed.
     auto refused = Connected();
     EXPECT_TRUE(refused->WaitClosed());
+    EXPECT_TRUE(held[1]->NothingArrives(0) && held[2]->NothingArrives(0) && fourth->NothingArrives(0));
 
-    held.front()->Close();
+    held[1]->Close();
     // Once the server has seen the close, a new connection is served.
     std::unique_ptr<GameClient> next;
     ASSERT_TRUE(Eventually([&] {
         next = Connected();
         return next->SendHello() && next->ReadGreeting();
     }));
+}
+
+TEST_F(SessionServerTest,
+       AnotherProcessFillingTheLimitFromAnyLoopbackAddressLocksOutNeitherItsNextNorTheGame) {
+    maxConnectionsPerPeer = 3;
+    Start();
+    const std::string hello = GameClient::HelloBytes();
+    const std::string partialFrame = GameClient::U32(session::kFrameMarker) + GameClient::U32(100) + "part";
+    int up[2];
+    int down[2];
+    ASSERT_EQ(pipe(up), 0);
+    ASSERT_EQ(pipe(down), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another process of the same user; only system calls between fork and exit.
+        const auto connectFrom = [&](uint8_t last) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(0x7F000000u | last);
+            if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+                _exit(2);
+            address.sin_port = htons(static_cast<uint16_t>(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                send(fd, hello.data(), hello.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(hello.size()))
+                _exit(3);
+            return fd;
+        };
+        // Answered with a greeting within ten seconds, or closed first.
+        const auto greeted = [](int fd) {
+            pollfd answer{fd, POLLIN, 0};
+            char greeting[4];
+            return poll(&answer, 1, 10000) == 1 && recv(fd, greeting, sizeof greeting, MSG_WAITALL) == 4;
+        };
+        // Three connections from three addresses, each holding the start of a frame.
+        for (uint8_t last = 2; last < 5; ++last) {
+            const int fd = connectFrom(last);
+            if (!greeted(fd) || send(fd, partialFrame.data(), partialFrame.size(), MSG_NOSIGNAL) <= 0)
+                _exit(4);
+        }
+        char go = 0;
+        if (write(up[1], "r", 1) != 1 || read(down[0], &go, 1) != 1)
+            _exit(5);
+        // A fourth, from yet another address, is beyond the limit of all loopback addresses.
+        _exit(greeted(connectFrom(5)) ? 6 : 0);
+    }
+    close(up[1]);
+    close(down[0]);
+    char ready = 0;
+    pollfd readiness{up[0], POLLIN, 0};
+    const bool filled = poll(&readiness, 1, 20000) == 1 && read(up[0], &ready, 1) == 1;
+
+    // The game's own connection is served however full the limit is.
+    auto own = Identified();
+    EXPECT_TRUE(filled && own->SendGetFile(1, 0, 0, "t", "ui/main.swf") && own->ReadReply());
+    [[maybe_unused]] const ssize_t told = write(down[1], "g", 1);
+    EXPECT_EQ(testing_support::EndChild(child, 30000), 0)
+        << "2-3: could not connect, 4: a connection within the limit was refused, 5: not told to go on, "
+           "6: the connection beyond the limit was served, -1: killed";
+    close(up[0]);
+    close(down[1]);
+    EXPECT_TRUE(own->SendGetFile(2, 0, 0, "t", "ui/main.swf") && own->ReadReply());
 }
 
 TEST_F(SessionServerTest, AConnectionOfAnotherUserIsClosedBeforeItsHello) {
@@ -197,12 +277,8 @@ TEST_F(SessionServerTest, AConnectionOfAnotherUserIsClosedBeforeItsHello) {
         // Only system calls between fork and exit. Exit 0: closed without a greeting.
         if (setgid(other->gid) != 0 || setuid(other->uid) != 0)
             _exit(2);
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        const int fd = testing_support::ConnectToLoopback(static_cast<uint16_t>(port));
+        if (fd < 0)
             _exit(3);
         [[maybe_unused]] const ssize_t sent = send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
         pollfd answer{fd, POLLIN, 0};
@@ -228,4 +304,37 @@ TEST_F(SessionServerTest, AnAnnouncedFrameLengthReservesNothingAheadOfItsBytes) 
     ASSERT_TRUE(WaitPasses(3));
     EXPECT_LT(server->mostHeld.load(), size_t{64} * 1024);
     EXPECT_TRUE(client->NothingArrives(0)) << "the frame waits for the rest of its body";
+}
+
+TEST_F(SessionServerTest, PartialFramesOfAllConnectionsTogetherStayWithinOneBudget) {
+    constexpr size_t kBudget = 1 << 20;
+    receiveBudgetBytes = kBudget;
+    Start();
+    // Each announces a frame of 600,000 bytes and sends all of it but the last byte.
+    constexpr uint32_t kFrame = 600000;
+    const std::string partial =
+        GameClient::U32(session::kFrameMarker) + GameClient::U32(kFrame) + std::string(kFrame - 1, 'p');
+    std::vector<std::unique_ptr<GameClient>> holders;
+    for (int i = 0; i < 6; ++i) {
+        holders.push_back(Identified());
+        // A closed connection may refuse the rest of the bytes.
+        holders.back()->SendBytes(partial);
+    }
+    size_t most = 0;
+    int closed = 0;
+    ASSERT_TRUE(Eventually([&] {
+        most = std::max(most, server->ReceiveBudgetUsedBytes());
+        closed = 0;
+        for (auto& holder : holders)
+            closed += holder->NothingArrives(0) ? 0 : 1;
+        return closed >= 3;
+    })) << closed;
+    EXPECT_LE(most, kBudget);
+    EXPECT_LE(server->ReceiveBudgetUsedBytes(), kBudget);
+
+    // The game's short commands need no budget.
+    auto game = Identified();
+    EXPECT_TRUE(game->SendGetFile(1, 0, 0, "t", "ui/main.swf") && game->ReadReply());
+    holders.clear();
+    EXPECT_TRUE(Eventually([&] { return server->ReceiveBudgetUsedBytes() == 0; }));
 }

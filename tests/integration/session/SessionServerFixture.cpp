@@ -53,6 +53,8 @@ void SessionServerTest::Start() {
     server->SetDefaultLocalDir(root);
     server->SetDefaultRemoteBase("http://cdn.example/res");
     server->maxConnectionsPerPeer = maxConnectionsPerPeer;
+    server->ownPeersUncapped = ownPeersUncapped;
+    server->SetReceiveBudgetBytes(receiveBudgetBytes);
     ASSERT_TRUE(server->StartListening());
     ASSERT_TRUE(server->StartProcessing());
     port = ntohs(server->LocalAddress().sin_port);

@@ -73,5 +73,7 @@ protected:
     testing_support::MemoryResolver resolver;
     std::unique_ptr<TestSessionServer> server;
     int port = 0;
-    int maxConnectionsPerPeer = 256; // applied by Start
+    int maxConnectionsPerPeer = 256;                                      // applied by Start
+    bool ownPeersUncapped = true;                                         // applied by Start
+    size_t receiveBudgetBytes = CCustomServerSocket::kReceiveBudgetBytes; // applied by Start
 };
