@@ -103,10 +103,17 @@ private:
     void Problem(std::string text) { problems_.push_back(std::move(text)); }
 
     bool Fetch(const std::string& what, const std::string& url, size_t maxBytes, std::string& body) {
-        if (platform::HttpGetText(url, options_.timeoutMs, maxBytes, body))
-            return true;
-        Problem(what + ": " + url + " cannot be fetched");
-        return false;
+        long status = 0;
+        if (!platform::HttpGetText(url, options_.timeoutMs, maxBytes, body, &status)) {
+            Problem(what + ": " + url + " cannot be fetched");
+            return false;
+        }
+        if (status != 200) {
+            Problem(what + ": " + url + " answers with status " + std::to_string(status) +
+                    " (the launcher takes only 200)");
+            return false;
+        }
+        return true;
     }
 
     // The self-update asks the update server for its version file at every start and fails
@@ -137,6 +144,11 @@ private:
                     " lacks flashVars, cdnUrl or asynUrl (the loading stops with \"xml param error\")");
             return false;
         }
+        if (const size_t length = loading::ContentBase(reply.cdnUrl).size();
+            length > loading::kMaxServedCdnAddress)
+            Problem("start data: the cdnUrl of " + address + " is " + std::to_string(length) +
+                    " bytes with its final slash; the resource service keeps " +
+                    std::to_string(loading::kMaxServedCdnAddress) + " (the game's resources fail)");
         return true;
     }
 

@@ -25,6 +25,7 @@ std::optional<CacheHousekeepingRules> MakeHousekeepingRules(const package::Launc
     // A copy: the pass may outlive the application object when it does not stop in time.
     rules.isOwnFile = [settings](std::string_view path) { return IsLauncherOwnFile(path, settings); };
     rules.wasRequested = [](std::string_view path) { return CFileService::WasRequested(std::string(path)); };
+    rules.connectionFolders = [] { return CFileService::ConnectionFolders(); };
     rules.limitBytes =
         settings.cacheLimitMB > 0 ? static_cast<unsigned long long>(settings.cacheLimitMB) << 20 : 0;
     rules.sessionStart = platform::ProcessStartTime();

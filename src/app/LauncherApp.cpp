@@ -6,6 +6,7 @@
 #include "app/SystemIntegration.h"
 #include "loading/CSelfUpdate.h"
 #include "loading/DownloadKind.h"
+#include "loading/StartData.h"
 #include "loading/UpdateScript.h"
 #include "package/FileHelpers.h"
 #include "platform/BrowserEmulationStore.h"
@@ -24,7 +25,6 @@ namespace app {
 namespace {
 
 const char kBackupName[] = "Launcher_back_up.exe";
-const size_t kMaxCdnAddress = 259;
 
 } // namespace
 
@@ -176,6 +176,9 @@ void LauncherApp::RequestDownload(int kind, const std::string& address) {
     request->deliverOnTransferThread = false;
     request->saveToFile = false;
     request->tagKind = kind;
+    // A game server may compute its start reply for a while: these few requests hold no handle
+    // the game's resources wait for, so only the time limit of a GET ends them.
+    request->endWhenStalled = false;
     request->callbackOwner = this;
     request->callback = static_cast<CurlHttpCallback>(&LauncherApp::OnDownloadDone);
     CCurlHttpClient* client = CCurlHttpClient::Instance();
@@ -184,6 +187,10 @@ void LauncherApp::RequestDownload(int kind, const std::string& address) {
 }
 
 void LauncherApp::DispatchCompletedDownloads() {
+    // A box opened by a completion runs a nested loop whose timer comes here: the next
+    // completions wait in the client's queue until the box closes, and keep their order.
+    if (routingThread_.load() == std::this_thread::get_id())
+        return;
     if (CCurlHttpClient* client = CCurlHttpClient::Instance())
         client->DispatchCompleted();
 }
@@ -199,6 +206,11 @@ void LauncherApp::OnDownloadDone(CCurlHttpResponse* response) {
     const auto* body = reinterpret_cast<const uint8_t*>(response->body.data());
     size_t length = response->body.size();
     std::lock_guard lock(routerMutex_);
+    routingThread_.store(std::this_thread::get_id());
+    struct RoutingEnds {
+        std::atomic<std::thread::id>& thread;
+        ~RoutingEnds() { thread.store(std::thread::id()); }
+    } routingEnds{routingThread_};
     if (loading::IsSelfUpdateKind(kind)) {
         if (selfUpdate_)
             selfUpdate_->OnDownload(kind, response->success, body, length);
@@ -208,7 +220,7 @@ void LauncherApp::OnDownloadDone(CCurlHttpResponse* response) {
 }
 
 void LauncherApp::SetCdnAddress(const std::string& address) {
-    std::string cdn = address.substr(0, kMaxCdnAddress);
+    std::string cdn = address.substr(0, loading::kMaxCdnAddress);
     if (cdn.size() < 2) {
         platform::ShowMessage("cdn address is nill", config_.Settings().title);
         return;
@@ -222,7 +234,17 @@ void LauncherApp::SetCdnAddress(const std::string& address) {
 }
 
 void LauncherApp::StartNewLauncher() {
+    // A fresh launcher deletes the update script at its start, before this one would run it at
+    // its exit: a waiting update goes first, and its script starts the new version itself.
+    if (runUpdateScriptAtExit_.exchange(false)) {
+        StartUpdateScript();
+        return;
+    }
     platform::StartDetachedProcess(environment_.executablePath, {});
+}
+
+void LauncherApp::StartUpdateScript() {
+    platform::StartDetachedProcess("/bin/sh", {localResourceDirectory_ + loading::kUpdateScriptName});
 }
 
 int LauncherApp::ExitInstance() {
@@ -238,8 +260,8 @@ int LauncherApp::ExitInstance() {
     housekeeper_.Stop();
     CFileService::ShutdownService();
     CCurlHttpClient::Shutdown();
-    if (runUpdateScriptAtExit_)
-        platform::StartDetachedProcess("/bin/sh", {localResourceDirectory_ + loading::kUpdateScriptName});
+    if (runUpdateScriptAtExit_.exchange(false))
+        StartUpdateScript();
     return 0;
 }
 

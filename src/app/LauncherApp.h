@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CCurlHttpResponse;
@@ -84,6 +85,7 @@ private:
     void EnsureSelfUpdate();
     void RunLauncherWindow();
     void DeleteUpdateLeftovers(const std::string& folder, bool backup);
+    void StartUpdateScript();
 
     IWindowFactory& windows_;
     StartupEnvironment environment_;
@@ -105,6 +107,7 @@ private:
     bool autorun_ = false;
     std::atomic<bool> runUpdateScriptAtExit_{false};
     std::mutex routerMutex_;
+    std::atomic<std::thread::id> routingThread_; // the thread holding routerMutex_, if any
     CacheHousekeeper housekeeper_;
 };
 

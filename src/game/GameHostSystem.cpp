@@ -11,6 +11,10 @@
 namespace game {
 
 void CGameHostSystem::RestartLauncher() {
+    if (m_restart) {
+        m_restart();
+        return;
+    }
     // The result is of no interest: the window ends either way.
     platform::StartDetachedProcess(platform::ExecutablePath(), {});
 }

@@ -2,6 +2,7 @@
 // The system services the game-host bridge needs: starting a fresh launcher and the two parts of
 // the machine identity. CGameHostSystem is the real one; tests put a recorder in its place.
 
+#include <functional>
 #include <string>
 
 namespace game {
@@ -9,7 +10,7 @@ namespace game {
 class IGameHostSystem {
 public:
     virtual ~IGameHostSystem() = default;
-    // Starts the running executable again as a new, independent process; nothing waits for it.
+    // Starts a fresh launcher as a new, independent process; nothing waits for it.
     virtual void RestartLauncher() = 0;
     // The hardware address as six two-digit lowercase hexadecimal numbers joined with "-";
     // "00-00-00-00-00-00" when the machine has none.
@@ -22,7 +23,10 @@ public:
 class CGameHostSystem : public IGameHostSystem {
 public:
     // ipEchoUrl: the address-echo page (the ipEchoUrl setting); empty means no lookup at all.
-    explicit CGameHostSystem(std::string ipEchoUrl) : m_ipEchoUrl(std::move(ipEchoUrl)) {}
+    // restart: how the application starts a fresh launcher (it may have an update to install
+    // first); none: the running executable starts again.
+    explicit CGameHostSystem(std::string ipEchoUrl, std::function<void()> restart = {})
+        : m_ipEchoUrl(std::move(ipEchoUrl)), m_restart(std::move(restart)) {}
 
     void RestartLauncher() override;
     std::string MacAddress() override;
@@ -30,6 +34,7 @@ public:
 
 private:
     std::string m_ipEchoUrl;
+    std::function<void()> m_restart;
 };
 
 } // namespace game

@@ -17,7 +17,6 @@ namespace loading {
 
 namespace {
 
-const size_t kMaxRemoteBase = 127;
 const int64_t kFirstRetryPauseMs = 1000;
 const int64_t kLongestRetryPauseMs = 8000;
 
@@ -214,7 +213,7 @@ void UpdateDlg::DictionaryCurrent() {
     service.LoadHashDict(DictionaryPath());
     dictionaryLoaded_ = true;
     service.StartPrefetch(list, host_.GetLocalResourceDirectory(),
-                          host_.GetCdnAddress().substr(0, kMaxRemoteBase));
+                          host_.GetCdnAddress().substr(0, kMaxServedCdnAddress));
 }
 
 void UpdateDlg::OnGameLoader(bool ok, const uint8_t* body, size_t length, const std::string& address) {
@@ -249,7 +248,7 @@ void UpdateDlg::Finish() {
     ILoadingService& service = host_.LoadingService();
     if (!dictionaryLoaded_)
         service.LoadHashDict(DictionaryPath());
-    service.SetDefaultRemoteBase(host_.GetCdnAddress().substr(0, kMaxRemoteBase));
+    service.SetDefaultRemoteBase(host_.GetCdnAddress().substr(0, kMaxServedCdnAddress));
     service.SetDefaultLocalDir(host_.GetLocalResourceDirectory());
     service.StartServiceProcessing();
     view_.Close();

@@ -114,10 +114,22 @@ std::chrono::system_clock::time_point ToTimePoint(const timespec& time) {
             std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
 }
 
+// The mount an entry of the folder `at` lies on (for a mount point: the one mounted there); 0 when
+// the kernel does not tell. A bind mount keeps the device number of what it shows, its mount
+// differs.
+uint64_t MountIdOf(int at, const char* name, int flags) {
+    struct statx info {};
+    if (statx(at, name, flags | AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &info) != 0 ||
+        (info.stx_mask & STATX_MNT_ID) == 0)
+        return 0;
+    return info.stx_mnt_id;
+}
+
 struct FolderWalk {
     const WalkLimits& limits;
     const std::function<bool(const WalkedEntry&)>& remove;
     dev_t device;
+    uint64_t mount; // 0: not known, the device alone keeps the walk on its file system
     std::string path;
     WalkSummary summary;
 
@@ -154,9 +166,11 @@ struct FolderWalk {
             const size_t length = path.size();
             path.append(length == 0 ? "" : "/").append(name);
             if (S_ISDIR(info.st_mode) && depth < limits.maxDepth) {
-                int below = openat(at, entry->d_name, kFolderFlags);
-                if (below >= 0 && Visit(below, depth + 1) > 0 && limits.removeEmptiedFolders)
-                    unlinkat(at, entry->d_name, AT_REMOVEDIR); // refused while anything is left in it
+                if (mount == 0 || MountIdOf(at, entry->d_name, 0) == mount) {
+                    int below = openat(at, entry->d_name, kFolderFlags);
+                    if (below >= 0 && Visit(below, depth + 1) > 0 && limits.removeEmptiedFolders)
+                        unlinkat(at, entry->d_name, AT_REMOVEDIR); // refused while anything is left in it
+                }
             } else if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
                 WalkedEntry walked{path,
                                    std::string_view(path).substr(path.size() - name.size()),
@@ -308,15 +322,15 @@ WalkSummary ConfinedFolder::Walk(const WalkLimits& limits,
     int listed = openat(folder_.Get(), ".", kFolderFlags);
     if (listed < 0)
         return WalkSummary{0, 0, 0, false};
-    FolderWalk walk{limits, remove, info.st_dev, {}, {}};
+    FolderWalk walk{limits, remove, info.st_dev, MountIdOf(folder_.Get(), "", AT_EMPTY_PATH), {}, {}};
     walk.Visit(listed, 0);
     return walk.summary;
 }
 
 size_t ConfinedFolder::RemoveOldFiles(const std::function<bool(std::string_view)>& matches,
                                       std::chrono::system_clock::time_point before, int maxDepth,
-                                      const std::atomic<bool>& stop) const {
-    WalkLimits limits{maxDepth, SIZE_MAX, stop};
+                                      size_t maxEntries, const std::atomic<bool>& stop) const {
+    WalkLimits limits{maxDepth, maxEntries, stop};
     return Walk(limits,
                 [&](const WalkedEntry& entry) {
                     return !entry.isLink && matches(entry.name) && entry.modified < before;

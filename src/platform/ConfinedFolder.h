@@ -101,16 +101,17 @@ public:
     bool Replace(const std::string& from, const std::string& to) const;
     void Remove(const std::string& name) const;
     // Visits the regular files and symlinks of this folder and of the folders below it (symlinks
-    // are met, never followed; no other file system is entered), at most limits.maxDepth levels
-    // down and limits.maxEntries directory entries in all, and removes each one for which `remove`
-    // returns true: always relative to a descriptor of its own folder, so nothing outside this
+    // are met, never followed; no other file system or mount, bind mounts too, is entered), at most
+    // limits.maxDepth levels down and limits.maxEntries directory entries in all, and removes each one for
+    // which `remove` returns true: always relative to a descriptor of its own folder, so nothing outside this
     // folder can be reached whatever is renamed meanwhile. Stops early once limits.stop is set.
     WalkSummary Walk(const WalkLimits& limits, const std::function<bool(const WalkedEntry&)>& remove) const;
     // Removes the regular files of this folder and of the folders below it (at most maxDepth levels
-    // down, on the same file system, no symlink followed) whose name `matches` and which were last
-    // modified before `before`. Stops early once `stop` is set. Returns how many it removed.
+    // down and maxEntries directory entries in all, on the same mount, no symlink followed) whose
+    // name `matches` and which were last modified before `before`. Stops early once `stop` is set.
+    // Returns how many it removed.
     size_t RemoveOldFiles(const std::function<bool(std::string_view)>& matches,
-                          std::chrono::system_clock::time_point before, int maxDepth,
+                          std::chrono::system_clock::time_point before, int maxDepth, size_t maxEntries,
                           const std::atomic<bool>& stop) const;
     // Makes everything written to the folder's file system durable (syncfs).
     bool SyncFileSystem() const;

@@ -31,7 +31,7 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
 
 } // namespace
 
-bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::string& body) {
+bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::string& body, long* status) {
     body.clear();
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl)
@@ -51,6 +51,8 @@ bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::s
     if (const char* certificates = TrustedCertificateFile())
         curl_easy_setopt(h, CURLOPT_CAINFO, certificates);
     const CURLcode result = curl_easy_perform(h);
+    if (status != nullptr && curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, status) != CURLE_OK)
+        *status = 0;
     return result == CURLE_OK || (result == CURLE_WRITE_ERROR && sink.full);
 }
 

@@ -4,6 +4,8 @@
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <mutex>
 
 using norlib::sync::lock::CLockGuard;
@@ -167,8 +169,26 @@ void CCurlHttpClient::Shutdown() {
     client->stopFlag_.store(1);
     if (client->started_.load()) {
         client->writerWorker_.event.Set();
-        client->writerWorker_.thread.join();
-        client->committer_.Stop();
+        // The writer and its flushes wait on the disk; one that hangs must not hold the exit.
+        const uint64_t begin = norlib::NowMs();
+        const bool writerEnded = client->writerWorker_.ended.Wait(kWriterStopWaitMs);
+        const auto left =
+            static_cast<int64_t>(kWriterStopWaitMs) - static_cast<int64_t>(norlib::NowMs() - begin);
+        if (writerEnded)
+            client->writerWorker_.thread.join();
+        if (!writerEnded || !client->committer_.Stop(std::chrono::milliseconds(std::max<int64_t>(left, 0)))) {
+            norlib::Log(norlib::LogLevelError, "the file writer did not end within %d ms", kWriterStopWaitMs);
+            if (!writerEnded)
+                client->writerWorker_.thread.detach();
+            // The threads still in the client keep it: it is only stopped, never deleted.
+            {
+                CLockGuard requests(&client->requestLock_);
+                curl_multi_wakeup(client->multi_);
+            }
+            client->transferWorker_.thread.join();
+            instance = nullptr;
+            return;
+        }
         {
             CLockGuard requests(&client->requestLock_);
             curl_multi_wakeup(client->multi_);

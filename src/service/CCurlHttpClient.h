@@ -26,8 +26,11 @@ public:
 
     // The client, created on first use; null when libcurl refuses to set it up.
     static CCurlHttpClient* Instance();
-    // Stops both threads, releases libcurl and deletes the client with every request it holds.
+    // Stops both threads, releases libcurl and deletes the client with every request it holds. The
+    // file writer and its flushes get kWriterStopWaitMs: when a disk hangs longer, the client is
+    // left to them (and never deleted) so that the launcher still ends.
     static void Shutdown();
+    static constexpr int kWriterStopWaitMs = 5000;
 
     virtual ~CCurlHttpClient();
 
@@ -79,6 +82,7 @@ private:
         CManualResetEvent event;
         // Set once the thread runs; apart from the work event, which the file writer resets.
         CManualResetEvent started;
+        CManualResetEvent ended; // set as the thread returns
         std::thread thread;
     };
 

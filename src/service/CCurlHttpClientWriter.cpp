@@ -12,8 +12,10 @@
 using norlib::sync::lock::CLockGuard;
 
 void CCurlHttpClient::FileWriterThreadRoutine() {
-    if (!EnterRunning(writerWorker_))
+    if (!EnterRunning(writerWorker_)) {
+        writerWorker_.ended.Set();
         return;
+    }
     writerWorker_.event.Set();
     std::vector<CCurlHttpResponse*> batch;
     while (stopFlag_.load() == 0) {
@@ -47,4 +49,5 @@ void CCurlHttpClient::FileWriterThreadRoutine() {
         delete response;
     writerWorker_.running.store(0);
     writerWorker_.event.Set();
+    writerWorker_.ended.Set();
 }

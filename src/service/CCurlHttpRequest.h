@@ -30,6 +30,10 @@ public:
     // Prefetch: runs on handles of its own (at most CCurlHttpClient::kBackgroundPoolSize at once),
     // so a foreground request never waits for a handle a background one holds.
     bool background = false;
+    // Ends when nothing arrives for the client's stallSeconds, so that a stalled transfer gives its
+    // handle to the waiting ones. Off: only the time limit ends it, for a server that takes long to
+    // compute its reply.
+    bool endWhenStalled = true;
     // After dispatch a successful body is written to localPath.
     bool saveToFile = true;
     // Get or Post; any other value makes the transfer fail at set-up.

@@ -1,6 +1,7 @@
 #include "service/CFileService.h"
 
 #include "platform/MemoryReuse.h"
+#include "platform/ThreadPriority.h"
 #include "service/CPrefetchQueue.h"
 #include "service/CResourceResolver.h"
 #include "service/CSessionServer.h"
@@ -46,6 +47,8 @@ struct Housekeeping {
         folder = cacheFolder;
         stop.store(false);
         thread = std::thread([this, cacheFolder] {
+            // Only leftovers of killed writers: it must not compete with the game for the disk.
+            platform::LowerThisThreadPriority();
             if (size_t removed = RemoveInterruptedWrites(cacheFolder, stop))
                 norlib::Log(norlib::LogLevelInfo, "interrupted writes removed: %zu", removed);
         });
@@ -76,7 +79,8 @@ int CFileService::StartService(int firstPort) {
     }
     server->SetHost("localhost");
     server->SetName("FileSrv");
-    for (int port = firstPort; port < firstPort + kPortsTried; ++port) {
+    // A port past the last one would wrap to an unrelated port while its number is reported.
+    for (int port = firstPort; port < firstPort + kPortsTried && port <= kLastPort; ++port) {
         server->SetPort(port);
         if (server->StartListening()) {
             norlib::Log(norlib::LogLevelInfo, "bind port %d", port);
@@ -169,6 +173,10 @@ bool CFileService::RecordRequests(const std::string& path) {
 
 bool CFileService::WasRequested(const std::string& path) {
     return Resolver().Recorder().WasRecorded(path);
+}
+
+std::optional<std::vector<std::string>> CFileService::ConnectionFolders() {
+    return Resolver().Recorder().Folders();
 }
 
 CSessionServer* CFileService::Server() {

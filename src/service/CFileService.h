@@ -3,22 +3,25 @@
 // session server on a free loopback port, configures it and stops it.
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 class CSessionServer;
 
 class CFileService {
 public:
-    // Ports tried from the first one on.
+    // Ports tried from the first one on, up to the last one there is.
     static constexpr int kPortsTried = 200;
+    static constexpr int kLastPort = 65535;
     // Freed blocks up to this size stay in the heap for reuse ...
     static constexpr size_t kReusedBlockBytes = 32 << 20;
     // ... and up to this much free heap in all.
     static constexpr size_t kReusedHeapBytes = 64 << 20;
 
     // Listens on "localhost" at the first port that can be bound among firstPort and the 199
-    // after it; returns the port, or -2 when none could be bound (-1 is kept for a sockets
-    // library that cannot start, which cannot happen here).
+    // after it (none past kLastPort); returns the port, or -2 when none could be bound (-1 is kept for a
+    // sockets library that cannot start, which cannot happen here).
     static int StartService(int firstPort);
     // Starts serving connections; false without a server.
     static bool StartServiceProcessing();
@@ -37,6 +40,9 @@ public:
     static bool RecordRequests(const std::string& path);
     // Whether a connection asked for the resource since the process started.
     static bool WasRequested(const std::string& path);
+    // The folders below the local resource directory ("/"-terminated, relative to it) where
+    // connections keep their cache since the process started; nothing when there were too many.
+    static std::optional<std::vector<std::string>> ConnectionFolders();
     // Fetches the prefetch list remoteBase + listName and then, in the background, the listed
     // resources of the loaded dictionary whose cache files below folder (absolute, ending with "/")
     // are missing or stale. False (nothing starts) for a list name the service would refuse.

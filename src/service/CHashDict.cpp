@@ -22,16 +22,19 @@ bool CHashDict::Load(const std::string& path) {
 
 void CHashDict::Parse(const uint8_t* data, size_t size) {
     size_t offset = 0;
+    bool any = false;
     while (offset < size) {
         size_t n = data[offset];
         if (size - offset < n + 5)
             break;
+        any = true;
         std::string resource(reinterpret_cast<const char*>(data + offset + 1), n);
         const uint8_t* value = data + offset + 1 + n;
         uint32_t checkValue = value[0] | (value[1] << 8) | (value[2] << 16) | (uint32_t{value[3]} << 24);
         values_.emplace(std::move(resource), checkValue);
         offset += n + 5;
     }
+    whole_ = any && offset == size;
 }
 
 uint32_t CHashDict::Lookup(const std::string& resourcePath) const {

@@ -15,6 +15,9 @@ public:
     bool Load(const std::string& path);
     // Parses dictionary records from memory (as Load does with the file's content).
     void Parse(const uint8_t* data, size_t size);
+    // True when the last parse found records and they filled the content to its very end: a
+    // dictionary that is empty, cut short or not one at all lists nothing that can be trusted.
+    bool IsWhole() const { return whole_; }
     // The expected check value, 0 when the path is absent.
     uint32_t Lookup(const std::string& resourcePath) const;
     // The expected check value, nothing when the path is absent.
@@ -25,4 +28,5 @@ public:
 
 private:
     std::map<std::string, uint32_t, std::less<>> values_;
+    bool whole_ = false;
 };

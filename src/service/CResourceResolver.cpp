@@ -102,6 +102,8 @@ void CResourceResolver::Resolve(CSessionClient& client, uint32_t echoA, uint32_t
     const bool inside = held != nullptr && folder.compare(0, held->path.size(), held->path) == 0;
     const std::string root = inside ? held->path : folder;
     const std::string below = cacheFile.substr(root.size());
+    if (inside && folder.size() > root.size())
+        recorder_.RecordFolder(folder.substr(root.size()));
     std::shared_ptr<const CHashDict> dictionary = Dictionary();
     std::optional<uint32_t> expected = dictionary ? dictionary->Find(path) : std::nullopt;
     auto answered = [&](const platform::ConfinedFolder& cacheFolder) {
@@ -228,8 +230,10 @@ CResourceResolver::KeepFetchedBody(const CCurlHttpResponse& response, std::optio
         return nullptr;
     const CCurlHttpRequest& request = *response.request;
     std::shared_ptr<const std::vector<char>> body = response.ShareBody();
+    // An unlisted resource is fetched on every request: its body answers only the requests that
+    // come before its file is stored.
     KeepLanding(FetchKey(request.url, request.localPath), response,
-                StoredFileAnswers(request.localPath, expected, body->size()));
+                !expected || StoredFileAnswers(request.localPath, expected, body->size()), !expected);
     return body;
 }
 
@@ -271,7 +275,7 @@ bool CResourceResolver::StoredFileAnswers(const std::string& path, std::optional
 }
 
 void CResourceResolver::KeepLanding(const std::string& key, const CCurlHttpResponse& response,
-                                    bool untilStored) {
+                                    bool untilStored, bool unlisted) {
     const uint64_t now = norlib::NowMs();
     DropLanded(now);
     std::shared_ptr<const std::vector<char>> body = response.ShareBody();
@@ -286,16 +290,16 @@ void CResourceResolver::KeepLanding(const std::string& key, const CCurlHttpRespo
     landingBytes_ += body->size();
     const auto size = static_cast<uint32_t>(body->size());
     landing_.push_back(
-        {key, std::move(body), nullptr, size, response.State(), untilStored, now + kLandingMs});
+        {key, std::move(body), nullptr, size, response.State(), untilStored, now + kLandingMs, unlisted});
     landingCount_.store(landing_.size(), std::memory_order_relaxed);
 }
 
 std::optional<CResourceResolver::LandingBody> CResourceResolver::FindLanding(const std::string& key) {
     std::lock_guard<std::mutex> guard(mutex_);
     const uint64_t now = norlib::NowMs();
-    // A body stored since the cache was read still answers: its bytes are the file's.
+    // A listed body stored since the cache was read still answers: its bytes are the file's.
     for (auto it = landing_.rbegin(); it != landing_.rend(); ++it)
-        if (it->key == key && it->untilMs > now)
+        if (it->key == key && it->untilMs > now && !(it->unlisted && it->state->IsStored()))
             return *it;
     return std::nullopt;
 }

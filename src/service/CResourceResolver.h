@@ -113,6 +113,8 @@ private:
         std::shared_ptr<const FetchedBodyState> state;
         bool untilStored; // false: kept its whole time
         uint64_t untilMs;
+        // Unlisted: it may change, so once its file is stored a request fetches it again.
+        bool unlisted;
     };
     // Whether the file stored from a body of this size will be a cache hit for path: only then
     // does the body kept for requests go once its file is stored.
@@ -128,7 +130,8 @@ private:
                                                              std::optional<uint32_t> expected);
     // Keeps a fetched body for requests, untilStored its file is stored, else for its whole time;
     // with the lock held.
-    void KeepLanding(const std::string& key, const CCurlHttpResponse& response, bool untilStored);
+    void KeepLanding(const std::string& key, const CCurlHttpResponse& response, bool untilStored,
+                     bool unlisted);
     // Lets go of the bodies stored or kept long enough, and of the memory of those written to a
     // file (read from it from then on); with the lock held.
     void DropLanded(uint64_t now);

@@ -36,10 +36,16 @@ void CSessionServer::Run() {
 CCustomServerClientSocket* CSessionServer::CreateClient(int handle, const sockaddr_in& peer) {
     auto* client = new CSessionClient(this, g_nextConnectionId++);
     client->AttachAccepted(handle, &peer);
-    const std::string base = DefaultRemoteBase();
+    // Both under one lock: the base is set before the folder, so a connection that gets the folder
+    // gets the base that goes with it.
+    std::string base, folder;
+    {
+        CLockGuard guard(&defaultsLock_);
+        base = defaultRemoteBase_;
+        folder = defaultLocalDir_;
+    }
     if (!base.empty())
         client->SetRemoteBase(base);
-    const std::string folder = DefaultLocalDir();
     if (!folder.empty())
         client->SetLocalDir(folder);
     return client;

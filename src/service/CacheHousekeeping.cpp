@@ -32,12 +32,36 @@ CacheHousekeepingResult CleanCacheFolder(const CacheHousekeepingRules& rules, Cl
     CacheHousekeepingResult result;
     platform::ConfinedFolder folder(rules.folder);
     CHashDict dictionary;
-    // Without its dictionary every resource would look unlisted.
-    if (!folder.IsOpen() || !dictionary.Load(rules.dictionaryPath))
+    // Without a whole dictionary every resource would look unlisted.
+    if (!folder.IsOpen())
+        result.notJudged = "the folder cannot be opened";
+    else if (!dictionary.Load(rules.dictionaryPath))
+        result.notJudged = "the dictionary cannot be read";
+    else if (!dictionary.IsWhole())
+        result.notJudged = "the dictionary is empty or damaged";
+    std::vector<std::string> connectionFolders;
+    if (result.notJudged == nullptr && rules.connectionFolders) {
+        if (std::optional<std::vector<std::string>> folders = rules.connectionFolders())
+            connectionFolders = std::move(*folders);
+        else
+            result.notJudged = "the connections used too many folders";
+    }
+    if (result.notJudged != nullptr)
         return result;
+    // A file is known by its path, and below a connection's folder also by its path there.
+    auto anyName = [&](std::string_view path, auto&& known) {
+        if (known(path))
+            return true;
+        for (const std::string& prefix : connectionFolders)
+            if (path.size() > prefix.size() && path.starts_with(prefix) && known(path.substr(prefix.size())))
+                return true;
+        return false;
+    };
+    auto requested = [&](std::string_view path) { return rules.wasRequested && rules.wasRequested(path); };
+    auto listed = [&](std::string_view path) { return dictionary.Find(std::string(path)).has_value(); };
     auto kept = [&](const platform::WalkedEntry& entry) {
         return IsTemporaryName(entry.name) || (rules.isOwnFile && rules.isOwnFile(entry.path)) ||
-               (rules.wasRequested && rules.wasRequested(entry.path));
+               anyName(entry.path, requested);
     };
 
     // Unlisted and unused for the grace period: removed. Everything else that may go under the size
@@ -50,7 +74,7 @@ CacheHousekeepingResult CleanCacheFolder(const CacheHousekeepingRules& rules, Cl
             totalBytes += entry.bytes;
             return false;
         }
-        if (!dictionary.Find(std::string(entry.path)) && LastUsed(entry) < now - kUnlistedGracePeriod)
+        if (!anyName(entry.path, listed) && LastUsed(entry) < now - kUnlistedGracePeriod)
             return true;
         totalBytes += entry.bytes;
         if (rules.limitBytes != 0 && !entry.isLink && entry.modified < rules.sessionStart)
@@ -97,9 +121,12 @@ void CacheHousekeeper::Start(CacheHousekeepingRules rules) {
     thread_ = std::thread([pass = pass_] {
         platform::LowerThisThreadPriority();
         CacheHousekeepingResult result = CleanCacheFolder(pass->rules, Clock::now(), pass->stop);
-        norlib::Log(norlib::LogLevelInfo, "housekeeping removed %zu files, %llu bytes; %llu bytes kept%s",
-                    result.removed, result.removedBytes, result.keptBytes,
-                    result.complete ? "" : " (stopped early)");
+        if (result.notJudged != nullptr)
+            norlib::Log(norlib::LogLevelInfo, "housekeeping removed nothing: %s", result.notJudged);
+        else
+            norlib::Log(norlib::LogLevelInfo, "housekeeping removed %zu files, %llu bytes; %llu bytes kept%s",
+                        result.removed, result.removedBytes, result.keptBytes,
+                        result.complete ? "" : " (stopped early)");
         pass->ended.Set();
     });
 }

@@ -16,9 +16,11 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 // An unlisted file is removed once it has not been used for this long: two weeks covers a player
 // who pauses for a holiday and a publisher who rolls a version back, and is far beyond relatime's
@@ -35,6 +37,10 @@ struct CacheHousekeepingRules {
     std::function<bool(std::string_view path)> isOwnFile;
     // Resources that the running session asked for.
     std::function<bool(std::string_view path)> wasRequested;
+    // Folders below `folder` ("/"-terminated, relative) where connections keep their cache: the
+    // dictionary and the requests name a file there by its path below it. Nothing: not known,
+    // so no file can be judged. No function: there are none.
+    std::function<std::optional<std::vector<std::string>>()> connectionFolders;
     // Above this many bytes of files, the least recently used resources go; 0: no bound.
     unsigned long long limitBytes = 0;
     // Files modified since then were written by the running session.
@@ -48,6 +54,8 @@ struct CacheHousekeepingResult {
     // False when the pass stopped early (asked to, or its bounds met): the size bound then waits
     // for a pass that sees the whole folder.
     bool complete = false;
+    // Why the pass removed nothing without looking; null when it looked.
+    const char* notJudged = nullptr;
 };
 
 // One pass over the folder, on the calling thread; stops early once `stop` is set.

@@ -197,7 +197,8 @@ bool SetUpTransfer(CURL* handle, CCurlHttpRequest& request, CCurlHttpResponse& r
     if (curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, ReserveAnnouncedBody) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, limits.stallSeconds) != CURLE_OK)
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, request.endWhenStalled ? limits.stallSeconds : 0L) !=
+            CURLE_OK)
         return false;
     switch (request.method) {
     case CCurlHttpRequest::Get:

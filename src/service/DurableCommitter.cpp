@@ -42,6 +42,7 @@ void DurableCommitter::Run() {
         lock.lock();
         if (stopping && waiting_.empty()) {
             running_ = false;
+            changed_.notify_all();
             return;
         }
     }
@@ -58,11 +59,22 @@ void DurableCommitter::Commit(std::vector<Entry>& group) {
 }
 
 void DurableCommitter::Stop() {
+    Stop(std::chrono::milliseconds::max());
+}
+
+bool DurableCommitter::Stop(std::chrono::milliseconds limit) {
     {
-        std::lock_guard<std::mutex> guard(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         stop_ = true;
+        changed_.notify_all();
+        const auto ended = [this] { return !running_; };
+        if (limit == std::chrono::milliseconds::max())
+            changed_.wait(lock, ended);
+        else if (!changed_.wait_for(lock, limit, ended)) {
+            thread_.detach();
+            return false;
+        }
     }
-    changed_.notify_all();
     if (thread_.joinable())
         thread_.join();
     // Whatever was added after the thread ended is put in place here.
@@ -73,4 +85,5 @@ void DurableCommitter::Stop() {
     }
     if (!left.empty())
         Commit(left);
+    return true;
 }

@@ -27,8 +27,10 @@ public:
     void Start(std::chrono::milliseconds delay);
     // Takes a written file; its state is marked stored once it is in place.
     void Add(std::unique_ptr<PendingFile> file, std::shared_ptr<FetchedBodyState> state);
-    // Puts what waits in place (one flush) and ends the thread.
+    // Puts what waits in place (one flush) and ends the thread. With a limit, a flush that takes
+    // longer (a disk that hangs) is left to end by itself, the object left to it: false then.
     void Stop();
+    bool Stop(std::chrono::milliseconds limit);
     // Files waiting for their flush.
     size_t Waiting();
 

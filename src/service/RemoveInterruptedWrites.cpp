@@ -4,7 +4,9 @@
 #include "platform/Process.h"
 #include "service/WriteWholeFile.h"
 
-size_t RemoveInterruptedWrites(const std::string& cacheFolder, const std::atomic<bool>& stop) {
+size_t RemoveInterruptedWrites(const std::string& cacheFolder, const std::atomic<bool>& stop,
+                               size_t maxEntries) {
     return platform::ConfinedFolder(cacheFolder)
-        .RemoveOldFiles(IsTemporaryName, platform::ProcessStartTime(), kInterruptedWriteDepth, stop);
+        .RemoveOldFiles(IsTemporaryName, platform::ProcessStartTime(), kInterruptedWriteDepth, maxEntries,
+                        stop);
 }

@@ -2,6 +2,8 @@
 
 #include "service/support/Log.h"
 
+#include <algorithm>
+
 bool RequestRecorder::Open(const std::string& path) {
     std::lock_guard<std::mutex> guard(mutex_);
     seen_.clear();
@@ -37,4 +39,22 @@ void RequestRecorder::Record(const std::string& name) {
 bool RequestRecorder::WasRecorded(const std::string& name) {
     std::lock_guard<std::mutex> guard(mutex_);
     return seen_.count(name) != 0;
+}
+
+void RequestRecorder::RecordFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (std::find(folders_.begin(), folders_.end(), folder) != folders_.end())
+        return;
+    if (folders_.size() >= kMaxFolders) {
+        foldersFull_ = true;
+        return;
+    }
+    folders_.push_back(folder);
+}
+
+std::optional<std::vector<std::string>> RequestRecorder::Folders() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (foldersFull_)
+        return std::nullopt;
+    return folders_;
 }

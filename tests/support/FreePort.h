@@ -29,6 +29,17 @@ inline int ListenOnLoopback(int* port, int backlog = 16) {
 class HeldPort {
 public:
     HeldPort() : fd_(ListenOnLoopback(&port_, 1)) {}
+    // That port on 127.0.0.1, unless another socket holds it already.
+    explicit HeldPort(int port) : port_(port), fd_(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd_, 1) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
     ~HeldPort() {
         if (fd_ >= 0)
             close(fd_);

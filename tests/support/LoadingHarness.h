@@ -24,6 +24,7 @@ struct RecordingLoadingView : loading::IUpdateDlgView {
     std::vector<int> barPositions; // after every change
     CProgressModel bar;
     bool timerStopped = false, closed = false, cancelled = false;
+    std::function<void(const std::string&)> whileMessageShown; // runs inside the box
 
     RecordingLoadingView() {
         bar.SetRange(0, 1000);
@@ -32,7 +33,11 @@ struct RecordingLoadingView : loading::IUpdateDlgView {
     void SetStatusText(const std::string& text) override { statuses.push_back(text); }
     void SetBarPos(int position) override { barPositions.push_back(bar.SetPos(position)); }
     void StepBar() override { barPositions.push_back(bar.StepBar()); }
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowMessage(const std::string& text) override {
+        messages.push_back(text);
+        if (whileMessageShown)
+            whileMessageShown(text);
+    }
     void Redraw() override {}
     void StopTimer() override { timerStopped = true; }
     void Close() override { closed = true; }
@@ -51,13 +56,18 @@ struct TestLoadingWindow : app::ILoadingWindow {
     RecordingLoadingView view;
     loading::UpdateDlg dlg;
     std::function<bool(TestLoadingWindow&)> onTick; // false: stop waiting
+    std::function<void(int kind)> onDownload;       // before the logic takes the completion
     int ticks = 0;
     LoadingOutcome& outcome;
 
-    TestLoadingWindow(app::LauncherApp& app, LoadingOutcome& out) : dlg(app, view), outcome(out) {}
+    app::LauncherApp& app;
+
+    TestLoadingWindow(app::LauncherApp& a, LoadingOutcome& out) : dlg(a, view), outcome(out), app(a) {}
     void SetGameAddress(const std::string& address) override { dlg.SetGameAddress(address); }
     void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
                     const std::string& address) override {
+        if (onDownload)
+            onDownload(kind);
         dlg.OnDownload(kind, success, body, length, address);
     }
     int RunModal() override {
@@ -80,6 +90,9 @@ struct TestLoadingWindow : app::ILoadingWindow {
 struct Windows : app::IWindowFactory {
     LoadingOutcome loading;
     std::function<bool(TestLoadingWindow&)> onTick;
+    std::function<void(int kind)> onDownload;
+    std::function<void(const std::string&)> whileMessageShown;
+    TestLoadingWindow* loadingWindow = nullptr; // while it exists
     bool gameWindowRan = false;
 
     // Runs while the game window would be open: the resource service is serving by then.
@@ -99,6 +112,9 @@ struct Windows : app::IWindowFactory {
     std::unique_ptr<app::ILoadingWindow> CreateLoadingWindow(app::LauncherApp& app) override {
         auto window = std::make_unique<TestLoadingWindow>(app, loading);
         window->onTick = onTick;
+        window->onDownload = onDownload;
+        window->view.whileMessageShown = whileMessageShown;
+        loadingWindow = window.get();
         return window;
     }
     std::unique_ptr<app::IModalWindow> CreateGameWindow(app::LauncherApp& app) override {

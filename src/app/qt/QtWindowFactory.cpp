@@ -31,6 +31,7 @@ std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app, platform::Prepa
             setup.currentFolder = std::filesystem::current_path(ignored).string();
             setup.preparedPlayer = &player_;
             setup.onFirstGameCall = [] { norlib::Log(norlib::LogLevelInfo, "game movie's first call"); };
+            setup.restartLauncher = [this] { app_.StartNewLauncher(); };
             CGameDialog dialog(app_.Config(), setup, nullptr);
             LogWhenShown(dialog, "game");
             return dialog.RunModal();

@@ -86,7 +86,7 @@ private:
 
 CGameDialog::CGameDialog(const package::LauncherConfig& config, tagGameDialogSetup setup, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint), m_config(config),
-      m_setup(std::move(setup)), m_system(m_setup.ipEchoUrl) {
+      m_setup(std::move(setup)), m_system(m_setup.ipEchoUrl, m_setup.restartLauncher) {
     setMouseTracking(true);
     setWindowModality(Qt::ApplicationModal);
     m_logic = std::make_unique<game::CGameWindow>(

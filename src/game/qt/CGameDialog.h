@@ -45,6 +45,7 @@ struct tagGameDialogSetup {
     game::MillisecondClock clock;       // the function-key gate's clock; none: the system's
     platform::PreparedFlashPlayer* preparedPlayer = nullptr; // a control made ahead; none: a new one
     std::function<void()> onFirstGameCall; // told once, when the movie calls the launcher first
+    std::function<void()> restartLauncher; // starts a fresh launcher; none: the executable again
 };
 
 class CGameDialog : public QDialog, public game::IGameWindowView, public platform::IShockwaveFlashEvents {

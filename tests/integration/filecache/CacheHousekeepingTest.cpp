@@ -2,7 +2,9 @@
 // ever touched.
 
 #include "service/CacheHousekeeping.h"
+#include "service/RemoveInterruptedWrites.h"
 
+#include "support/ForkedChild.h"
 #include "support/LogRecorder.h"
 #include "support/PollUntil.h"
 #include "support/TempDir.h"
@@ -12,7 +14,9 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
+#include <sched.h>
 #include <set>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -231,7 +235,7 @@ TEST_F(CacheHousekeepingTest, WithoutItsDictionaryNothingIsRemoved) {
 TEST_F(CacheHousekeepingTest, StopLooksAtNoFurtherEntry) {
     for (int i = 0; i < 1000; ++i)
         File("d" + std::to_string(i % 10) + "/gone" + std::to_string(i) + ".swf", 10, old, old);
-    CacheHousekeepingRules rules = Rules({});
+    CacheHousekeepingRules rules = Rules({"listed.swf"});
     testing_support::LogRecorder log;
     std::atomic<int> looked{0};
     std::atomic<bool> stopAsked{false};
@@ -259,6 +263,76 @@ TEST_F(CacheHousekeepingTest, StopLooksAtNoFurtherEntry) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text.rfind("housekeeping removed 100 files, 1000 bytes; ", 0), 0u) << lines[0].text;
     EXPECT_TRUE(lines[0].text.ends_with(" (stopped early)")) << lines[0].text;
+}
+
+// A dictionary that lists nothing, or is not one, cannot tell what the game needs: nothing is
+// removed, and the log says why.
+TEST_F(CacheHousekeepingTest, DictionaryWithoutWholeRecordsRemovesNothing) {
+    const std::string record = std::string("\x08kept.swf", 9) + std::string("\x01\x02\x03\x04", 4);
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"text", "<html>502 Bad Gateway</html>"},
+        {"cut short", record + record.substr(0, 6)},
+    };
+    for (const Case& c : cases) {
+        File("gone.swf", 10, old, old);
+        CacheHousekeepingRules rules = Rules({});
+        std::ofstream(cache / "hashdict.txt", std::ios::binary | std::ios::trunc) << c.content;
+        testing_support::LogRecorder log;
+        CacheHousekeeper housekeeper;
+        housekeeper.Start(rules);
+        EXPECT_TRUE(testing_support::PollUntil([&] { return !log.Entries().empty(); })) << c.name;
+        EXPECT_TRUE(housekeeper.Stop());
+        EXPECT_EQ(Entries(cache), (std::set<std::string>{"gone.swf", "hashdict.txt"})) << c.name;
+        const std::vector<testing_support::LogEntry> lines = log.Entries();
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_EQ(lines[0].text, "housekeeping removed nothing: the dictionary is empty or damaged")
+            << c.name;
+    }
+}
+
+// A folder mounted inside the cache (a bind mount: the same device number) belongs to someone
+// else: the walk does not enter it. Needs root for a mount namespace of its own.
+TEST_F(CacheHousekeepingTest, BindMountInsideTheCacheIsNotEntered) {
+    const fs::path elsewhere = dir / "elsewhere";
+    WriteFile(elsewhere / "theirs.swf", 10);
+    WriteFile(elsewhere / "sub/theirs2.swf", 10);
+    SetTimes(elsewhere / "theirs.swf", old, old);
+    SetTimes(elsewhere / "sub/theirs2.swf", old, old);
+    fs::create_directories(cache / "mounted");
+    File("gone.swf", 10, old, old);
+    const CacheHousekeepingRules rules = Rules({"listed.swf"});
+    constexpr int kNoNamespace = 77;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(elsewhere.c_str(), (cache / "mounted").c_str(), nullptr, MS_BIND, nullptr) != 0)
+            _exit(kNoNamespace);
+        const CacheHousekeepingResult result = CleanCacheFolder(rules, now, stop);
+        _exit(result.removed == 1 ? 0 : 1);
+    }
+    const int status = testing_support::EndChild(child);
+    if (status == kNoNamespace)
+        GTEST_SKIP() << "no mount namespace here (needs root)";
+    EXPECT_EQ(status, 0) << "the pass removed other than gone.swf";
+    EXPECT_FALSE(fs::exists(cache / "gone.swf"));
+    EXPECT_TRUE(fs::exists(elsewhere / "theirs.swf"));
+    EXPECT_TRUE(fs::exists(elsewhere / "sub/theirs2.swf"));
+}
+
+// The removal of interrupted writes at every start looks at a bounded number of entries: the
+// folder may be the executable's or the user's data folder, full of files of others.
+TEST_F(CacheHousekeepingTest, InterruptedWritesAreLookedForWithinABound) {
+    for (int i = 0; i < 30; ++i)
+        File(".w" + std::to_string(i) + ".swf.part-0123456789abcdef", 10, old, old);
+    EXPECT_EQ(RemoveInterruptedWrites(cache.string(), stop, 10), 10u);
+    EXPECT_EQ(Entries(cache).size(), 20u);
+    EXPECT_EQ(RemoveInterruptedWrites(cache.string(), stop), 20u);
+    EXPECT_TRUE(Entries(cache).empty());
 }
 
 } // namespace

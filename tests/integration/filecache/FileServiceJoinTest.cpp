@@ -189,4 +189,25 @@ TEST_F(FileServiceJoinTest, KeptBodyIsLetGoOnceItsFileIsStored) {
     EXPECT_EQ(Transfers("scene/stored.swf"), 1);
 }
 
+// A resource the dictionary does not list may change at any time and is fetched on every request:
+// once its file is stored, a later request fetches it again instead of getting the body kept from
+// the fetch before.
+TEST_F(FileServiceJoinTest, UnlistedResourceIsFetchedAgainOnceItsFileIsStored) {
+    resources = {{"news/today.txt", "first edition"}};
+    GateContentServer();
+    ReleaseGate();
+    StartAll();
+    auto first = Get("news/today.txt", 1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, "first edition");
+    ASSERT_TRUE(WaitStored("news/today.txt", "first edition"));
+    ASSERT_TRUE(testing_support::PollUntil([] { return Resolver().KeptBodies() == 0; },
+                                           std::chrono::milliseconds(CResourceResolver::kLandingMs / 2)));
+    resources["news/today.txt"] = "second edition";
+    auto second = Get("news/today.txt", 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->body, "second edition");
+    EXPECT_EQ(Transfers("news/today.txt"), 2);
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 // The resource service facade: ports, dictionary, and cache hits decided by check values.
 #include "integration/filecache/FileCacheFixture.h"
+#include "service/CacheHousekeeping.h"
 #include "support/LogRecorder.h"
 #include "support/Unprivileged.h"
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -54,6 +56,19 @@ TEST(FileService, StartServiceSkipsPortsTakenByOtherSockets) {
     close(second);
     CFileService::ShutdownService();
     EXPECT_FALSE(CFileService::StartServiceProcessing()); // no server after shutdown
+}
+
+// The search ends at the last port there is: a larger number would wrap to an unrelated port.
+TEST(FileService, NoPortPastTheLastIsTried) {
+    for (int first :
+         {CFileService::kLastPort - 1, CFileService::kLastPort + 1, CFileService::kLastPort + 150}) {
+        const int port = CFileService::StartService(first);
+        if (first > CFileService::kLastPort)
+            EXPECT_EQ(port, -2) << first;
+        else if (port != -2) // both may be taken by other processes
+            EXPECT_TRUE(port >= first && port <= CFileService::kLastPort) << first << ": " << port;
+        CFileService::ShutdownService();
+    }
 }
 
 TEST(FileService, MissingDictionaryIsNotLoaded) {
@@ -200,6 +215,47 @@ TEST_F(FileServiceCacheTest, PathsBeyondTheFieldLimitsFailWithoutFetching) {
     EXPECT_EQ(reply->failedAddress, http.Url("/res/") + path);
 
     EXPECT_EQ(contentRequests.load(), 0);
+}
+
+// A movie may keep its cache in a folder of its own below the service's (set-addresses): the
+// dictionary and the requests name the files there by their paths below it, and so does
+// housekeeping.
+TEST_F(FileServiceCacheTest, HousekeepingKnowsTheFilesOfAConnectionsOwnFolder) {
+    const std::string asked = Content("asked", 4000), listedOnly = Content("listedOnly", 3000);
+    resources = {{"own/asked.swf", asked}};
+    dictionary = {{"own/asked.swf", Crc(asked)}, {"own/listedOnly.swf", Crc(listedOnly)}};
+    StartAll();
+    ASSERT_TRUE(game.SendSetAddresses((cache / "movie").string(), http.Url("/res/")));
+    auto reply = Get("own/asked.swf");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, asked);
+    ASSERT_TRUE(WaitStored("movie/own/asked.swf", asked));
+    std::ofstream(cache / "movie/own/listedOnly.swf", std::ios::binary) << Masked(listedOnly);
+    std::ofstream(cache / "movie/own/unlisted.swf", std::ios::binary) << "unlisted";
+    // Neither read nor written for 30 days.
+    const auto now = std::chrono::system_clock::now();
+    const timespec longAgo[2] = {{time(nullptr) - 30 * 86400, 0}, {time(nullptr) - 30 * 86400, 0}};
+    for (const char* name : {"movie/own/asked.swf", "movie/own/listedOnly.swf", "movie/own/unlisted.swf"})
+        ASSERT_EQ(utimensat(AT_FDCWD, (cache / name).c_str(), longAgo, 0), 0) << name;
+
+    CacheHousekeepingRules rules;
+    rules.folder = cache.path().string() + "/";
+    rules.dictionaryPath = (cache / "hashdict.txt").string();
+    rules.isOwnFile = [](std::string_view path) { return path == "hashdict.txt"; };
+    rules.wasRequested = [](std::string_view path) { return CFileService::WasRequested(std::string(path)); };
+    rules.connectionFolders = [] { return CFileService::ConnectionFolders(); };
+    rules.sessionStart = now - std::chrono::hours(1);
+    std::atomic<bool> stop{false};
+    // Listed files stay however old; the unlisted one goes.
+    CleanCacheFolder(rules, now, stop);
+    EXPECT_TRUE(std::filesystem::exists(cache / "movie/own/asked.swf"));
+    EXPECT_TRUE(std::filesystem::exists(cache / "movie/own/listedOnly.swf"));
+    EXPECT_FALSE(std::filesystem::exists(cache / "movie/own/unlisted.swf"));
+    // Far over a size bound: what the session asked for stays, the rest goes.
+    rules.limitBytes = 1;
+    CleanCacheFolder(rules, now, stop);
+    EXPECT_TRUE(std::filesystem::exists(cache / "movie/own/asked.swf"));
+    EXPECT_FALSE(std::filesystem::exists(cache / "movie/own/listedOnly.swf"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace http_test;
@@ -215,6 +216,28 @@ TEST_F(HttpClientLimitsTest, StalledTransfersGiveTheirHandlesBack) {
         } else {
             EXPECT_FALSE(done.success);
         }
+    }
+}
+
+// A server that takes longer than the stall limit to compute its reply: transfers that end when
+// stalled give up, the others get the reply.
+TEST_F(HttpClientLimitsTest, SlowReplyEndsOnlyTheTransfersThatEndWhenStalled) {
+    client->stallSeconds = 1;
+    http.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        res.set_content("computed", "text/plain");
+    });
+    http.Start();
+    for (bool endWhenStalled : {true, false}) {
+        CCurlHttpRequest* request = recorder.Get(http.Url("/slow"), endWhenStalled ? 1 : 2);
+        request->endWhenStalled = endWhenStalled;
+        ASSERT_EQ(client->Enqueue(request), 0);
+    }
+    ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 2; }));
+    for (const Completion& done : recorder.completions()) {
+        const bool endWhenStalled = done.tagKind == 1;
+        EXPECT_EQ(done.success, !endWhenStalled) << endWhenStalled << " " << done.errorText;
+        EXPECT_EQ(done.body, endWhenStalled ? "" : "computed") << endWhenStalled;
     }
 }
 

@@ -2,6 +2,7 @@
 // resource service against launcher-tool serve-demo (or a small game server of the test) on
 // loopback.
 #include "app/LauncherApp.h"
+#include "loading/DownloadKind.h"
 #include "loading/UpdateDlg.h"
 #include "platform/Process.h"
 #include "service/CFileService.h"
@@ -17,6 +18,7 @@
 #include "unit/package/PackageFixtures.h"
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -143,18 +145,22 @@ TEST_F(LoadingFlowTest, FreshCacheDownloadsEverythingThenStartsTheGame) {
 }
 
 TEST_F(LoadingFlowTest, StartAddressWithAQueryAndATakenPort) {
-    // Hold the first port so that the service takes the next one.
+    // Hold the first port so that the service takes a later one; the next one is held too (where
+    // this test can), as any other process might hold it.
     std::optional<testing_support::HeldPort> holder(std::in_place);
     const int first = holder->port();
     ASSERT_GT(first, 0);
+    testing_support::HeldPort next(first + 1);
 
     RunLoading(Backend() + "/game/start?user=demo&server=2", first);
     holder.reset();
     ASSERT_TRUE(View().closed);
-    EXPECT_EQ(boundPort, first + 1);
+    // A port after the held one; which one depends on what other processes hold meanwhile.
+    EXPECT_GT(boundPort, first);
+    EXPECT_LT(boundPort, first + CFileService::kPortsTried);
     EXPECT_EQ(windows.loading.gameAddress, Backend() + "/game/start?user=demo&server=2&connectPort=" +
-                                               std::to_string(first + 1) + "&clientversionz=2");
-    EXPECT_EQ(gameParameters, "user=demo&server=2&connectPort=" + std::to_string(first + 1));
+                                               std::to_string(boundPort) + "&clientversionz=2");
+    EXPECT_EQ(gameParameters, "user=demo&server=2&connectPort=" + std::to_string(boundPort));
 }
 
 TEST_F(LoadingFlowTest, FailingGameServerIsRetriedUntilItRecovers) {
@@ -264,6 +270,110 @@ TEST_F(LoadingFlowTest, CheckFileWithOneNumberWaits) {
     EXPECT_FALSE(windows.loading.loaderReady);
     EXPECT_FALSE(windows.loading.dictionaryReady);
     EXPECT_EQ(View().bar.Pos(), 500);
+}
+
+// A box opened by a completion runs a nested loop in which the window's timer goes on. A
+// completion that arrives meanwhile waits until the box closes and then comes, in order.
+TEST_F(LoadingFlowTest, CompletionDuringABoxWaitsUntilTheBoxCloses) {
+    struct Case {
+        const char* box;
+        const char* startReply; // %s: the test server's address
+        int laterKind;          // the completion that arrives while the box is open
+        bool boxAsksForIt;      // the flow asks for nothing then: the test does
+    } cases[] = {
+        {"xml param error", "<root><flashVars>a=1</flashVars><cdnUrl>%s/cdn/</cdnUrl></root>",
+         loading::AsyncNotice, true},
+        {"cdn address is nill",
+         "<root><flashVars>a=1</flashVars><cdnUrl>h</cdnUrl><asynUrl>%s/notice</asynUrl></root>",
+         loading::AsyncNotice, false},
+        {"hashdict OpenZip fail",
+         "<root><flashVars>a=1</flashVars><cdnUrl>%s/cdn/</cdnUrl><asynUrl>%s/notice</asynUrl></root>",
+         loading::GameLoader, false},
+    };
+    for (const Case& c : cases) {
+        std::atomic<bool> boxOpen{false}, answered{false};
+        std::string base;
+        httplib::Server server;
+        server.Get("/game/start", [&](const httplib::Request&, httplib::Response& response) {
+            std::string reply = c.startReply;
+            for (size_t at; (at = reply.find("%s")) != std::string::npos;)
+                reply.replace(at, 2, base);
+            response.set_content(reply, "text/xml");
+        });
+        server.Get("/cdn/hashkey.txt", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("1 2", "text/plain");
+        });
+        server.Get("/cdn/hashdict.zip", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("not an archive", "application/zip");
+        });
+        // The later completion: answered only while the box is open.
+        auto later = [&](const httplib::Request&, httplib::Response& response) {
+            testing_support::PollUntil([&] { return boxOpen.load(); });
+            response.set_content("later", "text/plain");
+            answered = true;
+        };
+        server.Get("/notice", later);
+        server.Get("/cdn/GameLoader.dat", later);
+        testing_support::HttpServerThread serving(server);
+        base = serving.Url("");
+
+        std::vector<std::string> events;
+        auto box = [&](const std::string& text) {
+            events.push_back("box " + text);
+            TestLoadingWindow& window = *windows.loadingWindow;
+            if (c.boxAsksForIt)
+                window.app.RequestDownload(loading::AsyncNotice, base + "/notice");
+            boxOpen = true;
+            // The box's own loop: the window's timer keeps firing while the answer arrives.
+            auto tick = [&] { window.dlg.OnTimer(); };
+            testing_support::PollUntil([&] { return answered.load(); }, std::chrono::seconds(10),
+                                       std::chrono::milliseconds(50), tick);
+            testing_support::PollUntil([] { return false; }, std::chrono::seconds(1),
+                                       std::chrono::milliseconds(50), tick);
+            events.push_back("closed");
+        };
+        struct NestedLoopBox : platform::IMessageBox {
+            std::function<void(const std::string&)> run;
+            platform::MessageResult Show(const platform::MessageRequest& request) override {
+                run(request.text);
+                return platform::MessageResult::Ok;
+            }
+        } appBox;
+        appBox.run = box;
+        platform::SetMessageBox(&appBox);
+        windows = Windows();
+        windows.whileMessageShown = box;
+        windows.onDownload = [&](int kind) {
+            if (kind == c.laterKind)
+                events.push_back("download " + std::to_string(kind));
+        };
+        windows.onTick = [&](TestLoadingWindow& window) { return window.ticks < 200 && events.size() < 3; };
+        RunLoading(base + "/game/start");
+        platform::SetMessageBox(&boxes);
+        EXPECT_EQ(events, (std::vector<std::string>{std::string("box ") + c.box, "closed",
+                                                    "download " + std::to_string(c.laterKind)}))
+            << c.box;
+    }
+}
+
+// A game server that computes its start reply for 12 s, longer than a stalled resource transfer
+// may last: the loading waits for it and asks once.
+TEST_F(LoadingFlowTest, SlowGameServerIsWaitedFor) {
+    std::atomic<int> asked{0};
+    httplib::Server server;
+    server.Get("/game/start", [&](const httplib::Request&, httplib::Response& response) {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::seconds(12));
+        response.set_content("<root><flashVars>a=1</flashVars><cdnUrl>" + Backend() +
+                                 "/cdn/</cdnUrl><asynUrl>http://127.0.0.1:1/n</asynUrl></root>",
+                             "text/xml");
+    });
+    testing_support::HttpServerThread serving(server);
+    RunLoading(serving.Url("/game/start"));
+    ASSERT_TRUE(View().closed);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(Contains(View().statuses, "retry 1"));
+    EXPECT_EQ(gameParameters, "a=1");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // launcher-tool inspect --online against serve-demo: a healthy deployment passes, and each way a
 // deployment goes out of step is reported on a line of its own.
 #include "support/ChildProcess.h"
+#include "support/HttpServerThread.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 #include "support/ToolRun.h"
@@ -240,6 +241,44 @@ TEST_F(InspectOnlineTest, StartAddressFromTheCommandLine) {
     auto problems = Problems(wrong.out);
     ASSERT_EQ(problems.size(), 1u) << wrong.out;
     EXPECT_EQ(problems[0].rfind("start data: " + start + "/nowhere?connectPort=", 0), 0u) << problems[0];
+}
+
+// Start data a browser would take but the launcher fails: a content address longer than the
+// resource service keeps, and a success other than 200.
+TEST_F(InspectOnlineTest, StartDataTheLauncherFailsIsReported) {
+    const std::string backendBase = start.substr(0, start.find("/game/"));
+    // Dot segments make the address long and still lead to the content.
+    std::string longCdn = backendBase + "/cdn/";
+    while (longCdn.size() <= 127)
+        longCdn += "./";
+    struct Case {
+        const char* name;
+        std::string cdnUrl;
+        int status;
+        std::string problem; // after "start data: " and the address
+    } cases[] = {
+        {"long cdnUrl", longCdn, 200,
+         " is " + std::to_string(longCdn.size()) +
+             " bytes with its final slash; the resource service keeps 127 (the game's resources fail)"},
+        {"status 203", backendBase + "/cdn/", 203, " answers with status 203 (the launcher takes only 200)"},
+    };
+    for (const Case& c : cases) {
+        httplib::Server game;
+        game.Get("/game/start", [&](const httplib::Request&, httplib::Response& response) {
+            response.status = c.status;
+            response.set_content("<root><flashVars>a=1</flashVars><cdnUrl>" + c.cdnUrl +
+                                     "</cdnUrl><asynUrl>" + backendBase + "/game/notice</asynUrl></root>",
+                                 "text/xml");
+        });
+        testing_support::HttpServerThread serving(game);
+        auto report =
+            RunTool({"inspect", packaged.string(), "--online", "--start", serving.Url("/game/start")});
+        EXPECT_EQ(report.exitCode, 1) << c.name << report.out;
+        auto problems = Problems(report.out);
+        ASSERT_EQ(problems.size(), 1u) << c.name << report.out;
+        EXPECT_EQ(problems[0].rfind("start data: ", 0), 0u) << problems[0];
+        EXPECT_TRUE(problems[0].ends_with(c.problem)) << problems[0];
+    }
 }
 
 } // namespace

@@ -1,16 +1,23 @@
 #include "app/LauncherApp.h"
 
+#include "game/GameCloseRules.h"
+#include "game/GameHostBridge.h"
+
 #include "loading/DownloadKind.h"
 #include "loading/UpdateScript.h"
 #include "loading/UpdateSignature.h"
 #include "platform/Process.h"
 #include "service/CCurlHttpResponse.h"
+#include "support/ChildProcess.h"
 #include "support/HttpServerThread.h"
 #include "support/LogRecorder.h"
 #include "support/PollUntil.h"
+#include "support/RecordingGameWindow.h"
 #include "support/RecordingMessageBox.h"
 #include "support/ScopedProcessStarter.h"
 #include "support/TempDir.h"
+#include "support/TextFile.h"
+#include "unit/gamewindow/FakeGameWindowView.h"
 #include "unit/package/PackageFixtures.h"
 
 #include <fcntl.h>
@@ -396,6 +403,78 @@ TEST_F(LauncherAppTest, SkippedUpdateCheckAsksTheUpdateServerNothing) {
         app.ExitInstance();
         EXPECT_EQ(versionAsked.exchange(0), skip ? 0 : 1) << skip;
         noticed = 0;
+    }
+}
+
+// The game's relogin command and the confirmed close question start a fresh launcher, which
+// deletes the update script at its start. With an update waiting, the script goes instead: it
+// installs the new executable and starts it, once; nothing more starts at the exit.
+TEST_F(LauncherAppTest, FreshLauncherWithAnUpdateWaitingRunsTheScriptInstead) {
+    const std::string newLauncher = "#!/bin/sh\necho \"$#\" >> \"$0.started\"\n";
+    struct Case {
+        const char* name;
+        std::function<void(game::CGameHostBridge&, game::CGameCloseRules&)> end;
+    } cases[] = {
+        {"relogin",
+         [](game::CGameHostBridge& bridge, game::CGameCloseRules&) {
+             const char* relogin[] = {"2"};
+             bridge.DispatchGameCommand(1, relogin);
+         }},
+        {"close question", [](game::CGameHostBridge&, game::CGameCloseRules& rules) { rules.OnCancel(); }},
+    };
+    for (const Case& c : cases) {
+        Package("firstUrl=1");
+        fs::permissions(exe, fs::perms::owner_all); // an installed launcher runs
+        fs::remove(exe.string() + ".started");
+        const fs::path local = exeFolder / "res/ours";
+        const fs::path download = local / "Launcher.download";
+        std::vector<std::string> started;
+        testing_support::ScopedProcessStarter starter(
+            [&](const std::string& program, const std::vector<std::string>& arguments) {
+                started.push_back(program);
+                if (program == exe.string()) {
+                    // A fresh launcher: the real start-up, up to its launcher window.
+                    RecordingFactory freshWindows;
+                    app::StartupEnvironment fresh = environment;
+                    fresh.arguments.clear();
+                    fresh.skipUpdateCheck = true;
+                    app::LauncherApp(freshWindows).InitInstance(fresh);
+                } else {
+                    std::vector<std::string> argv{program};
+                    argv.insert(argv.end(), arguments.begin(), arguments.end());
+                    EXPECT_EQ(testing_support::ChildProcess(argv).Wait(30000), 0) << c.name;
+                }
+                return true;
+            });
+        windows.recorder = Recorder();
+        windows.recorder.openGameFromLoading = true;
+        app::LauncherApp app(windows);
+        windows.recorder.whileRunning = [&](const std::string& window) {
+            if (window != "game")
+                return;
+            // What the self-update leaves when a signed download is ready.
+            std::ofstream(download) << newLauncher;
+            const std::string script =
+                loading::BuildUpdateScript(exe.string(), app.GetLocalResourceDirectory(), download.string());
+            std::ofstream(local / loading::kUpdateScriptName) << script;
+            app.MarkRunUpdateScriptAtExit();
+
+            testing_support::CallLog calls;
+            testing_support::RecordingGameWindow actions(calls);
+            game::CGameHostSystem system("", [&] { app.StartNewLauncher(); });
+            game::CGameHostBridge bridge(actions, system, {});
+            gamewindow_test::FakeGameWindowView view;
+            game::CGameCloseRules rules({"Leave?", "Demo", "", ""}, bridge, view);
+            c.end(bridge, rules);
+        };
+        Start(app, {"http://127.0.0.1:1/start"});
+        app.ExitInstance();
+
+        EXPECT_EQ(windows.recorder.shown, (std::vector<std::string>{"loading", "game"})) << c.name;
+        EXPECT_EQ(started, std::vector<std::string>{"/bin/sh"}) << c.name;
+        EXPECT_EQ(testing_support::ReadText(exe), newLauncher) << c.name;
+        EXPECT_EQ(testing_support::ReadText(exe.string() + ".started"), "0\n") << c.name;
+        EXPECT_FALSE(fs::exists(download)) << c.name;
     }
 }
 
