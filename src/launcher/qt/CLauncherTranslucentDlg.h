@@ -22,6 +22,7 @@ protected:
     CKeyColorDialog* CreateControlDialog() override;
     void OnInitLayeredContent() override {}
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     launcher::ILauncherHost& m_host;
