@@ -107,6 +107,13 @@ public:
         }
         return shown;
     }
+    // The titles of every window the window manager looks after.
+    std::vector<std::string> ClientTitles() {
+        std::vector<std::string> titles;
+        for (xcb_window_t window : WindowsOf(m_root, "_NET_CLIENT_LIST"))
+            titles.push_back(Title(window));
+        return titles;
+    }
     std::string Title(xcb_window_t window) { return Property(window, "_NET_WM_NAME", Atom("UTF8_STRING")); }
     // The icon's size in pixels (width, height of its first picture); none without an icon.
     std::optional<std::pair<std::uint32_t, std::uint32_t>> IconSize(xcb_window_t window) {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QRect>
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -30,6 +31,7 @@ using testing_support::ReadText;
 
 constexpr int kStepMs = 90000; // one step of the run (page, loading, game) under the sanitizers
 const char* const kTitle = "示例游戏 V1.0";
+const char* const kQuestionCaption = "示例游戏"; // the package's initname
 
 struct Desktop {
     const char* name;
@@ -147,21 +149,37 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     Shot(desktop, "login");
     ASSERT_TRUE(pageSeen) << "the login page's button is not on the screen";
 
+    const auto xdotool = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), XDOTOOL);
+        return testing_support::RunProgram(arguments, 10000, desktop.Environment()).exitCode;
+    };
     if (!wm.empty()) {
         // One taskbar entry, titled from the package, with an icon.
         const std::vector<xcb_window_t> entries = desktop.TaskbarWindows();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(desktop.Title(entries[0]), kTitle);
         EXPECT_TRUE(desktop.IconSize(entries[0]).has_value());
+
+        // The window manager's close key asks the question of the window's own close button;
+        // Escape answers Cancel and the launcher stays.
+        const auto asking = [&] {
+            const std::vector<std::string> titles = desktop.ClientTitles();
+            return std::count(titles.begin(), titles.end(), kQuestionCaption) > 0;
+        };
+        ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
+        const bool asked = PollUntil(asking, std::chrono::seconds(20), std::chrono::milliseconds(50));
+        Shot(desktop, "close-question");
+        ASSERT_TRUE(asked) << "Alt+F4 did not ask";
+        ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+        EXPECT_TRUE(
+            PollUntil([&] { return !asking(); }, std::chrono::seconds(20), std::chrono::milliseconds(50)));
+        EXPECT_EQ(desktop.TaskbarWindows().size(), 1u);
+        EXPECT_TRUE(launcher.Running());
     }
 
     // The player's click, through the X server. The pointer comes to rest on the button first;
     // a page that is not yet taking input gets the click again.
     const QPoint click = button.center();
-    const auto xdotool = [&](std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), XDOTOOL);
-        return testing_support::RunProgram(arguments, 10000, desktop.Environment()).exitCode;
-    };
     ASSERT_EQ(xdotool({"mousemove", std::to_string(click.x()), std::to_string(click.y())}), 0);
     bool loggedIn = false;
     for (int attempt = 0; attempt < 6 && !loggedIn; ++attempt) {
