@@ -10,6 +10,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -98,14 +99,15 @@ public:
     // to be left off it.
     std::vector<xcb_window_t> TaskbarWindows() {
         std::vector<xcb_window_t> shown;
-        for (xcb_window_t window : WindowsOf(m_root, "_NET_CLIENT_LIST")) {
-            bool skip = false;
-            for (xcb_atom_t state : WindowsOf(window, "_NET_WM_STATE"))
-                skip = skip || state == Atom("_NET_WM_STATE_SKIP_TASKBAR");
-            if (!skip)
+        for (xcb_window_t window : WindowsOf(m_root, "_NET_CLIENT_LIST"))
+            if (!HasState(window, "_NET_WM_STATE_SKIP_TASKBAR"))
                 shown.push_back(window);
-        }
         return shown;
+    }
+    // Whether the window manager gives the window this state (_NET_WM_STATE_HIDDEN: minimised).
+    bool HasState(xcb_window_t window, const char* state) {
+        const std::vector<std::uint32_t> states = WindowsOf(window, "_NET_WM_STATE");
+        return std::find(states.begin(), states.end(), Atom(state)) != states.end();
     }
     // The titles of every window the window manager looks after.
     std::vector<std::string> ClientTitles() {

@@ -9,6 +9,8 @@
 #include "launcher/qt/CLauncherTranslucentDlg.h"
 #include "service/support/Log.h"
 
+#include <QSystemTrayIcon>
+
 #include <filesystem>
 
 namespace app {
@@ -77,6 +79,12 @@ std::unique_ptr<IModalWindow> CreateLauncherDialog(LauncherApp& app, const std::
             : host_(app), face_(QImage::fromData(picture.data(), static_cast<int>(picture.size()))) {}
         int RunModal() override {
             CLauncherTranslucentDlg dialog(host_, face_, nullptr);
+            // With no tray to wait in, a start in the tray starts minimised to the taskbar.
+            if (host_.IsAutorun() && !QSystemTrayIcon::isSystemTrayAvailable()) {
+                host_.SetAutorun(false);
+                dialog.SetStartMinimised(true);
+                norlib::Log(norlib::LogLevelInfo, "no tray: the launcher window starts minimised");
+            }
             LogWhenShown(dialog, "launcher");
             return dialog.RunModal();
         }

@@ -34,6 +34,9 @@ int CLauncherTranslucentDlg::RunModal() {
     QEventLoop loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
     show();
+    // Minimised once it exists: a window manager takes the request for a mapped window.
+    if (m_startMinimised)
+        showMinimized();
     if (isVisible())
         loop.exec(QEventLoop::DialogExec);
     return result();

@@ -17,6 +17,8 @@ public:
     // Runs the window until it ends; the result is QDialog::Accepted or Rejected. Unlike exec(),
     // the window may stay hidden in the tray meanwhile.
     int RunModal();
+    // The run shows the window minimised to the taskbar.
+    void SetStartMinimised(bool minimised) { m_startMinimised = minimised; }
 
 protected:
     CKeyColorDialog* CreateControlDialog() override;
@@ -26,4 +28,5 @@ protected:
 
 private:
     launcher::ILauncherHost& m_host;
+    bool m_startMinimised = false;
 };

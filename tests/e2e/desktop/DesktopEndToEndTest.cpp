@@ -210,6 +210,42 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     EXPECT_LT(text.find("loading window shown"), text.find("game window shown"));
 }
 
+// Openbox has no tray: "/autorun" starts the launcher minimised to the taskbar instead of hidden in
+// a tray that is not there.
+TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
+    testing_support::TempDir dir;
+    testing_support::WriteDemoConfig(dir / "config", {.port = 1, .global = {}, .autoLogin = false});
+    ASSERT_EQ(
+        testing_support::RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
+                                          (dir / "config").string(), "--out", (dir / "launcher").string()})
+            .exitCode,
+        0);
+    testing_support::XDesktop desktop;
+    ASSERT_EQ(desktop.Start({.windowManager = OPENBOX}), "");
+    std::vector<std::string> environment = desktop.Environment();
+    environment.insert(environment.end(),
+                       {"LAUNCHER_LOG=" + (dir / "launcher.log").string(), "HOME=" + dir.path().string(),
+                        "XDG_CONFIG_HOME=" + (dir / "xdg-config").string(),
+                        "XDG_DATA_HOME=" + (dir / "xdg-data").string()});
+    ChildProcess launcher({(dir / "launcher").string(), "/autorun"}, environment, (dir / "out.txt").string(),
+                          (dir / "err.txt").string());
+    std::vector<xcb_window_t> entries;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            entries = desktop.TaskbarWindows();
+            return entries.size() == 1 && desktop.Title(entries[0]) == kTitle &&
+                   desktop.HasState(entries[0], "_NET_WM_STATE_HIDDEN");
+        },
+        std::chrono::milliseconds(kStepMs), std::chrono::milliseconds(50)))
+        << ReadText(dir / "launcher.log") << ReadText(dir / "err.txt");
+    const QImage screen = desktop.Screenshot();
+    if (const char* folder = std::getenv("LAUNCHER_SCREENSHOT_DIR"))
+        screen.save(QString::fromStdString((fs::path(folder) / "openbox-autorun.png").string()));
+    EXPECT_EQ(Share(screen, screen.rect(), qRgb(0, 0, 0)), 1.0) << "nothing is on the screen";
+    EXPECT_NE(ReadText(dir / "launcher.log").find("no tray: the launcher window starts minimised"),
+              std::string::npos);
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopEndToEnd,
                          ::testing::Values(Desktop{"bare", nullptr, false},
                                            Desktop{"openbox", OPENBOX, false},
