@@ -2,6 +2,7 @@
 
 #include "app/LauncherApp.h"
 #include "app/LauncherWindowHost.h"
+#include "app/qt/ApplicationIcon.h"
 #include "app/qt/QtLoadingWindow.h"
 #include "app/qt/WindowShownLog.h"
 #include "game/qt/CGameDialog.h"
@@ -114,21 +115,32 @@ std::unique_ptr<IModalWindow> CreateFlashDialog(LauncherApp& app) {
 
 } // namespace
 
+void QtWindowFactory::PrepareWindows(LauncherApp& app) {
+    if (windowsPrepared_)
+        return;
+    windowsPrepared_ = true;
+    SetApplicationIconFromPackage(app.Config());
+}
+
 std::unique_ptr<ILoadingWindow> QtWindowFactory::CreateLoadingWindow(LauncherApp& app) {
+    PrepareWindows(app);
     return std::make_unique<PreparingLoadingWindow>(app, gamePlayer_);
 }
 
 std::unique_ptr<IModalWindow> QtWindowFactory::CreateGameWindow(LauncherApp& app) {
+    PrepareWindows(app);
     norlib::Log(norlib::LogLevelInfo, "game window requested");
     return CreateGameDialog(app, gamePlayer_);
 }
 
 std::unique_ptr<IModalWindow> QtWindowFactory::CreateLauncherWindow(LauncherApp& app,
                                                                     const std::vector<uint8_t>& picture) {
+    PrepareWindows(app);
     return CreateLauncherDialog(app, picture);
 }
 
 std::unique_ptr<IModalWindow> QtWindowFactory::CreateFlashLauncherWindow(LauncherApp& app) {
+    PrepareWindows(app);
     return CreateFlashDialog(app);
 }
 

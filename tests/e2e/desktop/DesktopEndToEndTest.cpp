@@ -158,7 +158,8 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
         const std::vector<xcb_window_t> entries = desktop.TaskbarWindows();
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(desktop.Title(entries[0]), kTitle);
-        EXPECT_TRUE(desktop.IconSize(entries[0]).has_value());
+        // The package's icon (config/icon.png, 64 x 64), not a stand-in.
+        EXPECT_EQ(desktop.IconSize(entries[0]), std::make_pair(64u, 64u));
 
         // The window manager's close key asks the question of the window's own close button;
         // Escape answers Cancel and the launcher stays.
@@ -203,6 +204,11 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
         std::chrono::seconds(30), std::chrono::milliseconds(200));
     Shot(desktop, "game");
     EXPECT_TRUE(gameSeen) << "the game is not on the screen";
+    if (!wm.empty()) {
+        const std::vector<xcb_window_t> entries = desktop.TaskbarWindows();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(desktop.IconSize(entries[0]), std::make_pair(64u, 64u));
+    }
 
     EXPECT_EQ(launcher.Wait(kStepMs), 0) << ReadText(log);
     const std::string text = ReadText(log);
