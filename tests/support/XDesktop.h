@@ -29,6 +29,8 @@ struct XDesktopSetup {
 
 class XDesktop {
 public:
+    static constexpr std::uint32_t kDesktopColour = 0xFF00FF; // magenta, as the screen keeps it
+
     // Empty when the desktop is up, else what failed.
     std::string Start(const XDesktopSetup& setup) {
         m_server = std::make_unique<ChildProcess>(std::vector<std::string>{
@@ -43,6 +45,11 @@ public:
         if (xcb_connection_has_error(m_connection))
             return "no connection to " + m_display;
         m_root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        // A desktop colour no window paints: whatever a window leaves black or white shows.
+        const std::uint32_t background = kDesktopColour;
+        xcb_change_window_attributes(m_connection, m_root, XCB_CW_BACK_PIXEL, &background);
+        xcb_clear_area(m_connection, 0, m_root, 0, 0, 0, 0);
+        xcb_flush(m_connection);
         if (!setup.windowManager.empty()) {
             m_windowManager = std::make_unique<ChildProcess>(std::vector<std::string>{setup.windowManager},
                                                              Environment(), "/dev/null", "/dev/null");

@@ -148,6 +148,9 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
         std::chrono::seconds(30), std::chrono::milliseconds(200));
     Shot(desktop, "login");
     ASSERT_TRUE(pageSeen) << "the login page's button is not on the screen";
+    // The face's soft edge is cut where nothing blends it: no black frame or corners (the page
+    // itself has a few black pixels of text).
+    EXPECT_LT(Share(login, login.rect(), qRgb(0, 0, 0)) * login.width() * login.height(), 1000);
 
     const auto xdotool = [&](std::vector<std::string> arguments) {
         arguments.insert(arguments.begin(), XDOTOOL);
@@ -245,9 +248,12 @@ TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
         std::chrono::milliseconds(kStepMs), std::chrono::milliseconds(50)))
         << ReadText(dir / "launcher.log") << ReadText(dir / "err.txt");
     const QImage screen = desktop.Screenshot();
-    if (const char* folder = std::getenv("LAUNCHER_SCREENSHOT_DIR"))
+    if (const char* folder = std::getenv("LAUNCHER_SCREENSHOT_DIR")) {
+        fs::create_directories(folder);
         screen.save(QString::fromStdString((fs::path(folder) / "openbox-autorun.png").string()));
-    EXPECT_EQ(Share(screen, screen.rect(), qRgb(0, 0, 0)), 1.0) << "nothing is on the screen";
+    }
+    EXPECT_EQ(Share(screen, screen.rect(), testing_support::XDesktop::kDesktopColour), 1.0)
+        << "nothing is on the screen";
     EXPECT_NE(ReadText(dir / "launcher.log").find("no tray: the launcher window starts minimised"),
               std::string::npos);
 }
