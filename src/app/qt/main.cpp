@@ -3,6 +3,7 @@
 #include "app/qt/QtWindowFactory.h"
 #include "loading/UpdateScript.h"
 #include "platform/BrowserSandbox.h"
+#include "platform/DisplayServer.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/FlashPlayerHost.h"
@@ -39,6 +40,7 @@ int main(int argc, char* argv[]) {
         if (!sandboxProblem.empty())
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
+    platform::ChooseDisplayServer();
     platform::PrepareFlashPlayerHost();
     // Qt takes its own options (such as -platform) out of argv here.
     QApplication application(argc, argv);
