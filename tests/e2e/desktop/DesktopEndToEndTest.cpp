@@ -37,6 +37,7 @@ struct Desktop {
     const char* name;
     const char* windowManager;
     bool compositor;
+    int scale = 1; // QT_SCALE_FACTOR of the launcher, on a screen that much larger
 };
 
 // One content tree, backend and packed launcher for every desktop.
@@ -119,7 +120,13 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     ASSERT_EQ(s_ready, "");
     testing_support::XDesktop desktop;
     const std::string wm = GetParam().windowManager ? GetParam().windowManager : "";
-    ASSERT_EQ(desktop.Start({.windowManager = wm, .compositor = GetParam().compositor}), "");
+    const int scale = GetParam().scale;
+    ASSERT_EQ(
+        desktop.Start({.windowManager = wm,
+                       .compositor = GetParam().compositor,
+                       .screen = std::to_string(1280 * scale) + "x" + std::to_string(800 * scale) + "x24",
+                       .dpi = 96 * scale}),
+        "");
 
     // Every run has its own folder next to the program: its own resource cache.
     testing_support::TempDir run;
@@ -128,7 +135,8 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     std::vector<std::string> environment = desktop.Environment();
     environment.insert(environment.end(), {"LAUNCHER_LOG=" + log.string(), "HOME=" + run.path().string(),
                                            "XDG_CONFIG_HOME=" + (run / "xdg-config").string(),
-                                           "XDG_DATA_HOME=" + (run / "xdg-data").string()});
+                                           "XDG_DATA_HOME=" + (run / "xdg-data").string(),
+                                           "QT_SCALE_FACTOR=" + std::to_string(scale)});
     ChildProcess launcher({(run / "launcher").string()}, environment, (run / "out.txt").string(),
                           (run / "err.txt").string());
     const auto logHas = [&](const char* line) { return ReadText(log).find(line) != std::string::npos; };
@@ -261,7 +269,8 @@ TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
 INSTANTIATE_TEST_SUITE_P(Desktops, DesktopEndToEnd,
                          ::testing::Values(Desktop{"bare", nullptr, false},
                                            Desktop{"openbox", OPENBOX, false},
-                                           Desktop{"openbox-xcompmgr", OPENBOX, true}),
+                                           Desktop{"openbox-xcompmgr", OPENBOX, true},
+                                           Desktop{"openbox-2x", OPENBOX, false, 2}),
                          [](const ::testing::TestParamInfo<Desktop>& info) {
                              std::string name = info.param.name;
                              for (char& c : name)
