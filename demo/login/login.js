@@ -6,10 +6,12 @@
   var user = document.getElementById("user");
   var status = document.getElementById("status");
   // index.html?auto=1: an unattended run; the demo game then plays by itself and ends.
+  // index.html?autoplay=1: the player logs in, the demo game then plays by itself and ends.
   var auto = /[?&]auto=1(&|$)/.test(location.search);
+  var autoPlay = auto || /[?&]autoplay=1(&|$)/.test(location.search);
 
   function startAddress(name) {
-    return "http://" + location.host + "/game/start?user=" + encodeURIComponent(name) + (auto ? "&demoAuto=1" : "");
+    return "http://" + location.host + "/game/start?user=" + encodeURIComponent(name) + (autoPlay ? "&demoAuto=1" : "");
   }
 
   form.addEventListener("submit", function (event) {

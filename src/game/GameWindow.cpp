@@ -172,6 +172,11 @@ bool CGameWindow::OnKeyDown(tagWindowKey key) {
         OnHotKey(kBossHotKeyId);
         return true;
     }
+    // The way out of full screen that players expect; otherwise the key is the game's.
+    if (key.escape && m_states.IsFullScreen()) {
+        m_states.LeaveFullScreen();
+        return true;
+    }
     return false;
 }
 

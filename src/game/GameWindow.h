@@ -36,6 +36,7 @@ struct tagGameWindowRun {
 struct tagWindowKey {
     int functionKey = -1;   // 0 for F1 ... 11 for F12, -1 for any other key
     bool plainHome = false; // Home without modifiers
+    bool escape = false;    // Escape
 };
 
 // Mouse messages of the tray icon.

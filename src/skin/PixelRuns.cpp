@@ -31,8 +31,8 @@ std::vector<tagPixelRun> RegionFromMask(const tagPixelView& mask, std::uint32_t 
     return Runs(mask, [keyRgb](std::uint32_t p) { return (p & kRgbMask) != keyRgb; });
 }
 
-std::vector<tagPixelRun> OpaqueRuns(const tagPixelView& image) {
-    return Runs(image, [](std::uint32_t p) { return (p >> 24) != 0; });
+std::vector<tagPixelRun> OpaqueRuns(const tagPixelView& image, std::uint32_t minAlpha) {
+    return Runs(image, [minAlpha](std::uint32_t p) { return (p >> 24) >= minAlpha; });
 }
 
 void KeyOutColor(std::uint32_t* pixels, std::size_t count, std::uint32_t keyRgb) {

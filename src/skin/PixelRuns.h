@@ -31,8 +31,13 @@ struct tagPixelRun {
 // from the bottom upwards and each row from left to right.
 std::vector<tagPixelRun> RegionFromMask(const tagPixelView& mask, std::uint32_t keyRgb);
 
-// Every maximal run of pixels with an alpha above 0, in the same order.
-std::vector<tagPixelRun> OpaqueRuns(const tagPixelView& image);
+// The alpha from which a shaped window without a compositor keeps a pixel: fainter pixels would
+// show as dark ones instead of letting the desktop through.
+constexpr std::uint32_t kShapeAlphaThreshold = 128;
+
+// Every maximal run of pixels with an alpha of at least minAlpha (1: every pixel not fully
+// transparent), in the same order.
+std::vector<tagPixelRun> OpaqueRuns(const tagPixelView& image, std::uint32_t minAlpha = 1);
 
 // Makes every opaque pixel of exactly the key colour fully transparent (premultiplied 0).
 void KeyOutColor(std::uint32_t* pixels, std::size_t count, std::uint32_t keyRgb);

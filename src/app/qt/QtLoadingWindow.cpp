@@ -2,6 +2,7 @@
 
 #include "app/LauncherApp.h"
 #include "app/qt/WindowShownLog.h"
+#include "launcher/LauncherLinks.h"
 #include "loading/qt/UpdateDlgView.h"
 #include "platform/Process.h"
 #include "service/support/Log.h"
@@ -11,6 +12,8 @@ namespace app {
 
 QtLoadingWindow::QtLoadingWindow(LauncherApp& app)
     : m_view(std::make_unique<loading::UpdateDlgView>(app, app.Config())) {
+    // Named after the game, as the launcher window is, not after the program's file.
+    m_view->setWindowTitle(QString::fromStdString(launcher::LauncherTitle(app.Settings())));
     LogWhenShown(*m_view, "loading");
 }
 

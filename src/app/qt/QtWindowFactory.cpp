@@ -2,12 +2,15 @@
 
 #include "app/LauncherApp.h"
 #include "app/LauncherWindowHost.h"
+#include "app/qt/ApplicationIcon.h"
 #include "app/qt/QtLoadingWindow.h"
 #include "app/qt/WindowShownLog.h"
 #include "game/qt/CGameDialog.h"
 #include "launcher/qt/CFlashDialog.h"
 #include "launcher/qt/CLauncherTranslucentDlg.h"
 #include "service/support/Log.h"
+
+#include <QSystemTrayIcon>
 
 #include <filesystem>
 
@@ -78,6 +81,12 @@ std::unique_ptr<IModalWindow> CreateLauncherDialog(LauncherApp& app, const std::
             : host_(app), face_(QImage::fromData(picture.data(), static_cast<int>(picture.size()))) {}
         int RunModal() override {
             CLauncherTranslucentDlg dialog(host_, face_, nullptr);
+            // With no tray to wait in, a start in the tray starts minimised to the taskbar.
+            if (host_.IsAutorun() && !QSystemTrayIcon::isSystemTrayAvailable()) {
+                host_.SetAutorun(false);
+                dialog.SetStartMinimised(true);
+                norlib::Log(norlib::LogLevelInfo, "no tray: the launcher window starts minimised");
+            }
             LogWhenShown(dialog, "launcher");
             return dialog.RunModal();
         }
@@ -107,21 +116,32 @@ std::unique_ptr<IModalWindow> CreateFlashDialog(LauncherApp& app) {
 
 } // namespace
 
+void QtWindowFactory::PrepareWindows(LauncherApp& app) {
+    if (windowsPrepared_)
+        return;
+    windowsPrepared_ = true;
+    SetApplicationIconFromPackage(app.Config());
+}
+
 std::unique_ptr<ILoadingWindow> QtWindowFactory::CreateLoadingWindow(LauncherApp& app) {
+    PrepareWindows(app);
     return std::make_unique<PreparingLoadingWindow>(app, gamePlayer_);
 }
 
 std::unique_ptr<IModalWindow> QtWindowFactory::CreateGameWindow(LauncherApp& app) {
+    PrepareWindows(app);
     norlib::Log(norlib::LogLevelInfo, "game window requested");
     return CreateGameDialog(app, gamePlayer_);
 }
 
 std::unique_ptr<IModalWindow> QtWindowFactory::CreateLauncherWindow(LauncherApp& app,
                                                                     const std::vector<uint8_t>& picture) {
+    PrepareWindows(app);
     return CreateLauncherDialog(app, picture);
 }
 
 std::unique_ptr<IModalWindow> QtWindowFactory::CreateFlashLauncherWindow(LauncherApp& app) {
+    PrepareWindows(app);
     return CreateFlashDialog(app);
 }
 

@@ -15,6 +15,10 @@ public:
     std::unique_ptr<IModalWindow> CreateFlashLauncherWindow(LauncherApp& app) override;
 
 private:
+    // Once, before the first window: what every window takes from the package.
+    void PrepareWindows(LauncherApp& app);
+
+    bool windowsPrepared_ = false;
     // Prepared while the loading window runs; the game window that follows adopts it.
     platform::PreparedFlashPlayer gamePlayer_;
 };

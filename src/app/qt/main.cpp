@@ -2,14 +2,20 @@
 #include "app/LauncherApp.h"
 #include "app/qt/QtWindowFactory.h"
 #include "loading/UpdateScript.h"
+#include "platform/BrowserSandbox.h"
+#include "platform/DisplayServer.h"
 #include "platform/Process.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/QtMessageBox.h"
 #include "platform/qt/WindowScreenshots.h"
 #include "service/LogFileSink.h"
+#include "service/support/Log.h"
 
 #include <QApplication>
+
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -25,10 +31,23 @@ void EndAllWindows() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // An ordinary user's pages run in the web engine's sandbox where it can start, and without it
+    // where the system forbids what it needs (rather than showing empty windows). Root keeps the
+    // engine's own rule: no sandbox.
+    std::string sandboxProblem;
+    if (geteuid() != 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+        sandboxProblem = platform::BrowserSandboxProblem();
+        if (!sandboxProblem.empty())
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    }
+    platform::ChooseDisplayServer();
     platform::PrepareFlashPlayerHost();
     // Qt takes its own options (such as -platform) out of argv here.
     QApplication application(argc, argv);
     InstallLogSinkFromEnvironment();
+    if (!sandboxProblem.empty())
+        norlib::Log(norlib::LogLevelInfo, "web pages run without the browser sandbox: %s",
+                    sandboxProblem.c_str());
     // Unattended runs (the demo under Xvfb) keep a picture of every window they pass through.
     if (qEnvironmentVariableIsSet("LAUNCHER_SCREENSHOTS"))
         platform::InstallWindowScreenshots(qEnvironmentVariable("LAUNCHER_SCREENSHOTS"));

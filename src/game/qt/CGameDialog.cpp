@@ -436,6 +436,7 @@ bool CGameDialog::PreTranslateKey(QEvent* event) {
     if (key->key() >= Qt::Key_F1 && key->key() <= Qt::Key_F12)
         pressed.functionKey = key->key() - Qt::Key_F1;
     pressed.plainHome = key->key() == Qt::Key_Home && key->modifiers() == Qt::NoModifier;
+    pressed.escape = key->key() == Qt::Key_Escape;
     return m_logic->OnKeyDown(pressed);
 }
 

@@ -192,9 +192,7 @@ void CLauncherStandardDlg::Reload() {
 void CLauncherStandardDlg::OnCommand(int commandId) {
     switch (commandId) {
     case launcher::kMinimiseCommand:
-        showMinimized();
-        if (CAlphaFaceDialog* owner = GetOwnerDialog())
-            owner->showMinimized();
+        window()->showMinimized(); // the face's window, which this dialog lies in
         break;
     case launcher::kCloseCommand:
         if (launcher::PlayerConfirmsClose(m_host.Settings(), m_host.ProgramPath()))

@@ -17,12 +17,16 @@ public:
     // Runs the window until it ends; the result is QDialog::Accepted or Rejected. Unlike exec(),
     // the window may stay hidden in the tray meanwhile.
     int RunModal();
+    // The run shows the window minimised to the taskbar.
+    void SetStartMinimised(bool minimised) { m_startMinimised = minimised; }
 
 protected:
     CKeyColorDialog* CreateControlDialog() override;
     void OnInitLayeredContent() override {}
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     launcher::ILauncherHost& m_host;
+    bool m_startMinimised = false;
 };

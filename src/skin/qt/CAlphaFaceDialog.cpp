@@ -1,5 +1,6 @@
 #include "skin/qt/CAlphaFaceDialog.h"
 
+#include "platform/qt/DesktopCompositor.h"
 #include "skin/qt/CFaceRenderItem.h"
 #include "skin/qt/CKeyColorDialog.h"
 #include "skin/qt/SkinImages.h"
@@ -55,8 +56,20 @@ void CAlphaFaceDialog::Recompose() {
         }
     }
     m_composed = surface;
-    skin::ApplyWindowShape(*this, skin::OpaqueRegion(m_composed));
+    // Where nothing blends the window with the desktop, half-transparent pixels would show as
+    // dark ones: the shape keeps only the pixels that are mostly opaque.
+    m_faceShape =
+        skin::OpaqueRegion(m_composed, platform::DesktopBlendsWindows() ? 1 : skin::kShapeAlphaThreshold);
+    ApplyShape();
     update();
+}
+
+// The face's shape and, where the companion's controls reach beyond it, theirs.
+void CAlphaFaceDialog::ApplyShape() {
+    QRegion shape = m_faceShape;
+    if (m_companion && !m_companion->isHidden())
+        shape += m_companion->mask().translated(m_companion->pos());
+    skin::ApplyWindowShape(*this, shape);
 }
 
 int CAlphaFaceDialog::exec() {
@@ -82,7 +95,9 @@ void CAlphaFaceDialog::done(int result) {
 }
 
 // The window takes the image's size whatever it had; it is centred in the work area when asked
-// to, else it keeps its position. The companion is created and shown over it.
+// to, else it keeps its position. The companion is created and shown over it, inside this window:
+// the window manager and the taskbar see one window, which no stacking order or placement can
+// take apart.
 void CAlphaFaceDialog::CreateWindowContent() {
     QPoint at = pos();
     if (m_centerOnCreate) {
@@ -99,7 +114,9 @@ void CAlphaFaceDialog::CreateWindowContent() {
     create();
     m_companion = CreateControlDialog();
     if (m_companion) {
-        m_companion->setGeometry(QRect(at, m_faceImage.size()));
+        m_companion->setWindowFlags(Qt::Widget);
+        m_companion->setGeometry(rect());
+        connect(m_companion, &CKeyColorDialog::ShapeChanged, this, &CAlphaFaceDialog::ApplyShape);
         m_companion->show();
     }
 }
@@ -118,12 +135,6 @@ void CAlphaFaceDialog::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(0, 0, m_composed);
-}
-
-void CAlphaFaceDialog::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    if (m_companion)
-        m_companion->move(geometry().topLeft());
 }
 
 void CAlphaFaceDialog::resizeEvent(QResizeEvent* event) {

@@ -1,8 +1,8 @@
 #pragma once
-// A dialog whose whole face is one image with per-pixel alpha. Such a face cannot show child
-// windows, so the dialog creates a companion colour-key dialog that lies exactly over it, follows
-// its moves and sizes, and carries the controls; the translucent face shows through the
-// companion's key colour. Pixels of the face with alpha 0 let the pointer through.
+// A dialog whose whole face is one image with per-pixel alpha. The controls live on a companion
+// colour-key dialog that lies exactly over the face inside the same window and follows its size;
+// the face shows through the companion's key colour. Pixels of the face with alpha 0 (without a
+// compositor: below the shape threshold) are cut out of the window and let the pointer through.
 
 #include "skin/CComposeDeferral.h"
 #include "skin/WindowPlacement.h"
@@ -50,7 +50,6 @@ protected:
     virtual void OnInitLayeredContent() = 0;
 
     void paintEvent(QPaintEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -59,9 +58,11 @@ protected:
 private:
     void CreateWindowContent();
     void DestroyWindowContent();
+    void ApplyShape();
 
     QImage m_faceImage;
     QImage m_composed;
+    QRegion m_faceShape;
     bool m_dragAnywhere = true;
     bool m_centerOnCreate = true;
     bool m_created = false;

@@ -57,7 +57,10 @@ void CKeyColorDialog::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect();
     const QImage face = ComposeFace(area);
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // A window replaces its pixels; a dialog lying in its owner's window blends onto the owner's
+    // face, which shows through the key colour.
+    if (isWindow())
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(area.topLeft(), face);
     // When what is painted here no longer matches the shape, the shape follows.
     if (m_keyed && !(skin::OpaqueRegion(face).translated(area.topLeft()) ^ (m_faceRegion & area)).isEmpty())
@@ -112,6 +115,8 @@ void CKeyColorDialog::UpdateShape() {
         shape +=
             child->mask().isEmpty() ? QRegion(child->geometry()) : child->mask().translated(child->pos());
     }
-    if (skin::ApplyWindowShape(*this, shape))
+    if (skin::ApplyWindowShape(*this, shape)) {
         update(); // areas that just joined the shape
+        emit ShapeChanged();
+    }
 }

@@ -29,6 +29,10 @@ public:
     void reject() override;
     void setVisible(bool visible) override;
 
+signals:
+    // The region that is seen and takes the pointer has changed (it is the dialog's mask).
+    void ShapeChanged();
+
 protected:
     // Runs once, before the dialog is first shown. The base turns the colour key on; derived
     // dialogs call it first.

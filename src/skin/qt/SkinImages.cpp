@@ -66,9 +66,9 @@ QRegion MaskRegion(const QImage& mask, ColorRef key) {
     return RegionOfRuns(RegionFromMask(ViewOf(pixels), ColorRefToRgb(key)));
 }
 
-QRegion OpaqueRegion(const QImage& image) {
+QRegion OpaqueRegion(const QImage& image, std::uint32_t minAlpha) {
     const QImage pixels = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    return RegionOfRuns(OpaqueRuns(ViewOf(pixels)));
+    return RegionOfRuns(OpaqueRuns(ViewOf(pixels), minAlpha));
 }
 
 QImage KeyedOut(const QImage& image, ColorRef key) {

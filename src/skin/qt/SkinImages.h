@@ -2,6 +2,7 @@
 // Qt glue of the skinning arithmetic: colours, regions from pixel runs, colour keys and tiles.
 
 #include "skin/ColorRef.h"
+#include "skin/PixelRuns.h"
 
 #include <QColor>
 #include <QImage>
@@ -17,8 +18,8 @@ ColorRef ToColorRef(const QColor& color);
 
 // The window region of a mask picture: every pixel not of the key colour.
 QRegion MaskRegion(const QImage& mask, ColorRef key);
-// Where an image with alpha is not fully transparent.
-QRegion OpaqueRegion(const QImage& image);
+// Where an image's alpha is at least minAlpha (by default: where it is not fully transparent).
+QRegion OpaqueRegion(const QImage& image, std::uint32_t minAlpha = 1);
 // A premultiplied copy of the image in which the opaque pixels of the key colour are transparent.
 QImage KeyedOut(const QImage& image, ColorRef key);
 

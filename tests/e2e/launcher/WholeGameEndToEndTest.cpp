@@ -8,9 +8,12 @@
 #include "support/LauncherTool.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
+#include "support/Unprivileged.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +23,8 @@ using testing_support::ChildProcess;
 using testing_support::ReadText;
 using testing_support::RunLauncherTool;
 
-TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
+// The whole run; as another user than root when asked, whom the folder is then handed to.
+void PlayTheWholeGame(bool asOrdinaryUser) {
     const fs::path source = testing_support::SourceTree();
     testing_support::TempDir dir;
 
@@ -39,10 +43,23 @@ TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
               0);
 
     const fs::path log = dir / "launcher.log";
-    ChildProcess launcher({(dir / "launcher").string()},
-                          {"LAUNCHER_LOG=" + log.string(), "HOME=" + dir.path().string(),
-                           "XDG_CONFIG_HOME=" + (dir / "xdg-config").string(),
-                           "XDG_DATA_HOME=" + (dir / "xdg-data").string()});
+    std::vector<std::string> argv{(dir / "launcher").string()};
+    if (asOrdinaryUser) {
+        const std::optional<std::vector<std::string>> asUser = testing_support::AsUnprivilegedUser(argv);
+        if (!asUser)
+            GTEST_SKIP() << "no second user to run as";
+        argv = *asUser;
+        std::string why;
+        const std::optional<testing_support::OtherUser> user = testing_support::SecondUser(why);
+        if (user) {
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path()))
+                ASSERT_EQ(lchown(entry.path().c_str(), user->uid, user->gid), 0) << entry.path();
+            ASSERT_EQ(chown(dir.path().c_str(), user->uid, user->gid), 0);
+        }
+    }
+    ChildProcess launcher(argv, {"LAUNCHER_LOG=" + log.string(), "HOME=" + dir.path().string(),
+                                 "XDG_CONFIG_HOME=" + (dir / "xdg-config").string(),
+                                 "XDG_DATA_HOME=" + (dir / "xdg-data").string()});
     EXPECT_EQ(launcher.Wait(240000), 0) << ReadText(log);
 
     const std::string text = ReadText(log);
@@ -66,6 +83,19 @@ TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
         ASSERT_TRUE(fs::exists(cached)) << resource;
         EXPECT_EQ(fs::file_size(cached), fs::file_size(dir / "resources" / resource)) << resource;
     }
+    if (asOrdinaryUser) {
+        // The web engine's sandbox was on: the system here lets an ordinary user have it.
+        EXPECT_EQ(text.find("without the browser sandbox"), std::string::npos) << text;
+    }
+}
+
+TEST(WholeGameEndToEnd, FromTheLoginPageToTheGamesOwnEnd) {
+    PlayTheWholeGame(false);
+}
+
+// A player is no root: the same run as an ordinary user, with the browser sandbox on.
+TEST(WholeGameEndToEnd, AsAnOrdinaryUserWithTheSandbox) {
+    PlayTheWholeGame(true);
 }
 
 } // namespace

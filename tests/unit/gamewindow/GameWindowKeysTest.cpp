@@ -1,6 +1,6 @@
 // The keys the game window takes before its children: F8, the function keys forwarded to a ready
 // game at most once per 200 ms of the window's clock while held, and Home as the boss key when
-// it is not a desktop-wide hot key.
+// it is not a desktop-wide hot key, Escape as the way out of full screen.
 
 #include "GameWindowTestFixture.h"
 #include "game/GameWindowIds.h"
@@ -38,6 +38,17 @@ TEST_F(GameWindowKeys, F8TogglesFullScreenAndIsNeverForwarded) {
     MakeGameReady();
     EXPECT_TRUE(window->OnKeyDown(FunctionKey(7)));
     EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_TRUE(control.requests.empty());
+}
+
+TEST_F(GameWindowKeys, EscapeLeavesFullScreenAndIsOtherwiseTheGames) {
+    const tagWindowKey escape{-1, false, true};
+    MakeGameReady();
+    EXPECT_FALSE(window->OnKeyDown(escape)) << "in a window the game gets the key";
+    window->EnterFullScreen();
+    EXPECT_TRUE(window->OnKeyDown(escape));
+    EXPECT_FALSE(window->IsFullScreen());
+    EXPECT_FALSE(window->OnKeyDown(escape));
     EXPECT_TRUE(control.requests.empty());
 }
 

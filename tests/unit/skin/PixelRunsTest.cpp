@@ -46,6 +46,13 @@ TEST(PixelRuns, OpaqueRunsSkipFullyTransparentPixels) {
     EXPECT_EQ(skin::OpaqueRuns({pixels, 5, 1, 5}), expected);
 }
 
+TEST(PixelRuns, TheShapeThresholdDropsFaintPixels) {
+    // A soft edge: without a compositor only the pixels from half alpha up stay.
+    const std::uint32_t pixels[] = {0x01000000, 0x7F404040, 0x80404040, 0xFF123456, 0x7FFFFFFF};
+    std::vector<tagPixelRun> expected = {{2, 0, 2}};
+    EXPECT_EQ(skin::OpaqueRuns({pixels, 5, 1, 5}, skin::kShapeAlphaThreshold), expected);
+}
+
 TEST(PixelRuns, ColorKeyTakesOnlyTheExactColour) {
     std::uint32_t pixels[] = {0xFF00FF00, 0xFF00FE00, 0xFF01FF00, 0x8000FF00, 0xFF000000};
     skin::KeyOutColor(pixels, 5, 0x00FF00);

@@ -108,14 +108,18 @@ TEST(AlphaFaceDialog, TakesTheImageSizeCentredWithTheCompanionOnTop) {
         skin::CenterInWorkArea({work.left(), work.top(), work.right() + 1, work.bottom() + 1}, 200, 100);
     EXPECT_EQ(face.pos(), QPoint(centre.x, centre.y));
 
+    // The companion lies in the face's own window: one window for the window manager.
     CKeyColorDialog* companion = face.GetControlDialog();
     ASSERT_NE(companion, nullptr);
     EXPECT_TRUE(companion->isVisible());
+    EXPECT_FALSE(companion->isWindow());
+    EXPECT_EQ(companion->window(), &face);
     EXPECT_EQ(companion->GetOwnerDialog(), &face);
-    EXPECT_EQ(companion->geometry(), face.geometry());
+    EXPECT_EQ(companion->geometry(), face.rect());
 
     face.move(30, 40);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return companion->pos() == QPoint(30, 40); }, 2000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return companion->mapToGlobal(QPoint(0, 0)) == QPoint(30, 40); }, 2000));
     face.resize(150, 90);
     EXPECT_TRUE(QTest::qWaitFor([&] { return companion->size() == QSize(150, 90); }, 2000));
 }
@@ -169,7 +173,7 @@ TEST(AlphaFaceDialog, RenderItemsComposeUnlessDeferred) {
     EXPECT_EQ(Grab(face).pixelColor(65, 25), QColor(200, 0, 0));
 }
 
-TEST(AlphaFaceDialog, DraggingTheFaceMovesBothWindows) {
+TEST(AlphaFaceDialog, DraggingTheFaceMovesItWithItsCompanion) {
     int releases = 0;
     TestFace face(FaceImage(), releases);
     face.show();
@@ -180,7 +184,7 @@ TEST(AlphaFaceDialog, DraggingTheFaceMovesBothWindows) {
     // The window moved under the pointer: the same screen point is now at (10, 10).
     QTest::mouseRelease(&face, Qt::LeftButton, {}, QPoint(10, 10));
     EXPECT_EQ(face.pos(), start + QPoint(30, 20));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return face.GetControlDialog()->pos() == face.pos(); }, 2000));
+    EXPECT_EQ(face.GetControlDialog()->mapToGlobal(QPoint(0, 0)), face.pos());
 
     face.SetDragAnywhere(false);
     QTest::mousePress(&face, Qt::LeftButton, {}, QPoint(10, 10));

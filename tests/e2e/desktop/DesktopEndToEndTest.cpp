@@ -1,0 +1,282 @@
+// The demo as a player meets it on a real X desktop: Xvfb with no window manager, with openbox,
+// and with openbox under a compositing manager. The player's own input (xdotool through the X
+// server) clicks the login page's button; the loading window and the game follow and the game
+// plays to its end. Pictures of the whole screen at the login and in the game are kept in
+// LAUNCHER_SCREENSHOT_DIR for a reader to open.
+#include "support/ChildProcess.h"
+#include "support/DemoConfig.h"
+#include "support/DemoGameContent.h"
+#include "support/LauncherTool.h"
+#include "support/PollUntil.h"
+#include "support/TempDir.h"
+#include "support/TextFile.h"
+#include "support/XDesktop.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::BuiltProgram;
+using testing_support::ChildProcess;
+using testing_support::PollUntil;
+using testing_support::ReadText;
+
+constexpr int kStepMs = 90000; // one step of the run (page, loading, game) under the sanitizers
+const char* const kTitle = "示例游戏 V1.0";
+const char* const kQuestionCaption = "示例游戏"; // the package's initname
+
+struct Desktop {
+    const char* name;
+    const char* windowManager;
+    bool compositor;
+    int scale = 1; // QT_SCALE_FACTOR of the launcher, on a screen that much larger
+};
+
+// One content tree, backend and packed launcher for every desktop.
+class DesktopEndToEnd : public ::testing::TestWithParam<Desktop> {
+protected:
+    static void SetUpTestSuite() {
+        s_dir = std::make_unique<testing_support::TempDir>();
+        const fs::path dir = s_dir->path();
+        s_ready = testing_support::BuildDemoGameContent(dir, DEMO_GAME_SWF);
+        if (!s_ready.empty())
+            return;
+        s_backend = testing_support::StartLauncherTool(
+            {"serve-demo", "--content", (dir / "content").string(), "--login",
+             (testing_support::SourceTree() / "demo/login").string()});
+        const int port = s_backend->ReadPort();
+        if (port <= 0) {
+            s_ready = "serve-demo did not start";
+            return;
+        }
+        // The player logs in; the demo game then plays by itself to its end.
+        testing_support::WriteDemoConfig(dir / "config", {.port = port, .global = {}, .autoLogin = false});
+        std::string settings = ReadText(dir / "config/cg.txt");
+        const std::string page = "/login/index.html";
+        settings.replace(settings.find(page), page.size(), page + "?autoplay=1");
+        testing_support::WriteText(dir / "config/cg.txt", settings);
+        if (testing_support::RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
+                                              (dir / "config").string(), "--out",
+                                              (dir / "launcher").string()})
+                .exitCode != 0)
+            s_ready = "the package was not packed";
+    }
+    static void TearDownTestSuite() {
+        s_backend.reset();
+        s_dir.reset();
+    }
+
+    // A picture of the screen, kept under the desktop's name and the moment's.
+    QImage Shot(testing_support::XDesktop& desktop, const std::string& moment) {
+        QImage shot = desktop.Screenshot();
+        if (const char* folder = std::getenv("LAUNCHER_SCREENSHOT_DIR")) {
+            fs::create_directories(folder);
+            shot.save(QString::fromStdString(
+                (fs::path(folder) / (std::string(GetParam().name) + "-" + moment + ".png")).string()));
+        }
+        return shot;
+    }
+
+    static inline std::unique_ptr<testing_support::TempDir> s_dir;
+    static inline std::unique_ptr<ChildProcess> s_backend;
+    static inline std::string s_ready;
+};
+
+// The login page's button (Chromium's plain button face) as seen on the screen: the rows that
+// hold a long run of its colour. Empty when the page is not on the screen.
+QRect LoginButton(const QImage& screen) {
+    const QRgb face = qRgb(0xEF, 0xEF, 0xEF);
+    QRect found;
+    for (int y = 0; y < screen.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        int run = 0;
+        for (int x = 0; x < screen.width(); ++x) {
+            run = (row[x] & 0xFFFFFF) == (face & 0xFFFFFF) ? run + 1 : 0;
+            if (run == 200)
+                found |= QRect(x - run + 1, y, run, 1);
+        }
+    }
+    return found;
+}
+
+// The share of the area's pixels that are exactly this colour.
+double Share(const QImage& screen, const QRect& area, QRgb colour) {
+    long count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += (screen.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return double(count) / double(area.width() * area.height());
+}
+
+TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
+    ASSERT_EQ(s_ready, "");
+    testing_support::XDesktop desktop;
+    const std::string wm = GetParam().windowManager ? GetParam().windowManager : "";
+    const int scale = GetParam().scale;
+    ASSERT_EQ(
+        desktop.Start({.windowManager = wm,
+                       .compositor = GetParam().compositor,
+                       .screen = std::to_string(1280 * scale) + "x" + std::to_string(800 * scale) + "x24",
+                       .dpi = 96 * scale}),
+        "");
+
+    // Every run has its own folder next to the program: its own resource cache.
+    testing_support::TempDir run;
+    fs::create_hard_link(s_dir->path() / "launcher", run / "launcher");
+    const fs::path log = run / "launcher.log";
+    std::vector<std::string> environment = desktop.Environment();
+    environment.insert(environment.end(), {"LAUNCHER_LOG=" + log.string(), "HOME=" + run.path().string(),
+                                           "XDG_CONFIG_HOME=" + (run / "xdg-config").string(),
+                                           "XDG_DATA_HOME=" + (run / "xdg-data").string(),
+                                           "QT_SCALE_FACTOR=" + std::to_string(scale)});
+    ChildProcess launcher({(run / "launcher").string()}, environment, (run / "out.txt").string(),
+                          (run / "err.txt").string());
+    const auto logHas = [&](const char* line) { return ReadText(log).find(line) != std::string::npos; };
+
+    // The login page on the screen: nothing covers it.
+    ASSERT_TRUE(PollUntil([&] { return logHas("launcher page loaded"); }, std::chrono::milliseconds(kStepMs),
+                          std::chrono::milliseconds(50)))
+        << ReadText(log) << ReadText(run / "err.txt");
+    QImage login;
+    QRect button;
+    const bool pageSeen = PollUntil(
+        [&] {
+            login = desktop.Screenshot();
+            button = LoginButton(login);
+            return button.height() > 10;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(200));
+    Shot(desktop, "login");
+    ASSERT_TRUE(pageSeen) << "the login page's button is not on the screen";
+    // The face's soft edge is cut where nothing blends it: no black frame or corners (the page
+    // itself has a few black pixels of text).
+    EXPECT_LT(Share(login, login.rect(), qRgb(0, 0, 0)) * login.width() * login.height(), 1000);
+
+    const auto xdotool = [&](std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), XDOTOOL);
+        return testing_support::RunProgram(arguments, 10000, desktop.Environment()).exitCode;
+    };
+    if (!wm.empty()) {
+        // One taskbar entry, titled from the package, with an icon.
+        const std::vector<xcb_window_t> entries = desktop.TaskbarWindows();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(desktop.Title(entries[0]), kTitle);
+        // The package's icon (config/icon.png, 64 x 64), not a stand-in.
+        EXPECT_EQ(desktop.IconSize(entries[0]), std::make_pair(64u, 64u));
+
+        // The window manager's close key asks the question of the window's own close button;
+        // Escape answers Cancel and the launcher stays.
+        const auto asking = [&] {
+            const std::vector<std::string> titles = desktop.ClientTitles();
+            return std::count(titles.begin(), titles.end(), kQuestionCaption) > 0;
+        };
+        ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
+        const bool asked = PollUntil(asking, std::chrono::seconds(20), std::chrono::milliseconds(50));
+        Shot(desktop, "close-question");
+        ASSERT_TRUE(asked) << "Alt+F4 did not ask";
+        ASSERT_EQ(xdotool({"key", "Escape"}), 0);
+        EXPECT_TRUE(
+            PollUntil([&] { return !asking(); }, std::chrono::seconds(20), std::chrono::milliseconds(50)));
+        EXPECT_EQ(desktop.TaskbarWindows().size(), 1u);
+        EXPECT_TRUE(launcher.Running());
+    }
+
+    // The player's click, through the X server. The pointer comes to rest on the button first;
+    // a page that is not yet taking input gets the click again.
+    const QPoint click = button.center();
+    ASSERT_EQ(xdotool({"mousemove", std::to_string(click.x()), std::to_string(click.y())}), 0);
+    bool loggedIn = false;
+    for (int attempt = 0; attempt < 6 && !loggedIn; ++attempt) {
+        ASSERT_EQ(xdotool({"click", "1"}), 0);
+        loggedIn = PollUntil([&] { return logHas("loading window shown"); }, std::chrono::seconds(5),
+                             std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(loggedIn) << "the click on the login button did not log in\n"
+                          << ReadText(log) << ReadText(run / "err.txt");
+    ASSERT_TRUE(PollUntil([&] { return logHas("game movie's first call"); },
+                          std::chrono::milliseconds(kStepMs), std::chrono::milliseconds(50)))
+        << ReadText(log);
+    // The movie draws the game on the screen (the demo game's own background is not white).
+    QImage game;
+    const bool gameSeen = PollUntil(
+        [&] {
+            game = desktop.Screenshot();
+            return Share(game, game.rect(), qRgb(255, 255, 255)) < 0.5 &&
+                   Share(game, game.rect(), qRgb(0, 0, 0)) < 0.5;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(200));
+    Shot(desktop, "game");
+    EXPECT_TRUE(gameSeen) << "the game is not on the screen";
+    if (!wm.empty()) {
+        const std::vector<xcb_window_t> entries = desktop.TaskbarWindows();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(desktop.IconSize(entries[0]), std::make_pair(64u, 64u));
+    }
+
+    EXPECT_EQ(launcher.Wait(kStepMs), 0) << ReadText(log);
+    const std::string text = ReadText(log);
+    EXPECT_LT(text.find("launcher window shown"), text.find("loading window shown"));
+    EXPECT_LT(text.find("loading window shown"), text.find("game window shown"));
+}
+
+// Openbox has no tray: "/autorun" starts the launcher minimised to the taskbar instead of hidden in
+// a tray that is not there.
+TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
+    testing_support::TempDir dir;
+    testing_support::WriteDemoConfig(dir / "config", {.port = 1, .global = {}, .autoLogin = false});
+    ASSERT_EQ(
+        testing_support::RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
+                                          (dir / "config").string(), "--out", (dir / "launcher").string()})
+            .exitCode,
+        0);
+    testing_support::XDesktop desktop;
+    ASSERT_EQ(desktop.Start({.windowManager = OPENBOX}), "");
+    std::vector<std::string> environment = desktop.Environment();
+    environment.insert(environment.end(),
+                       {"LAUNCHER_LOG=" + (dir / "launcher.log").string(), "HOME=" + dir.path().string(),
+                        "XDG_CONFIG_HOME=" + (dir / "xdg-config").string(),
+                        "XDG_DATA_HOME=" + (dir / "xdg-data").string()});
+    ChildProcess launcher({(dir / "launcher").string(), "/autorun"}, environment, (dir / "out.txt").string(),
+                          (dir / "err.txt").string());
+    std::vector<xcb_window_t> entries;
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            entries = desktop.TaskbarWindows();
+            return entries.size() == 1 && desktop.Title(entries[0]) == kTitle &&
+                   desktop.HasState(entries[0], "_NET_WM_STATE_HIDDEN");
+        },
+        std::chrono::milliseconds(kStepMs), std::chrono::milliseconds(50)))
+        << ReadText(dir / "launcher.log") << ReadText(dir / "err.txt");
+    const QImage screen = desktop.Screenshot();
+    if (const char* folder = std::getenv("LAUNCHER_SCREENSHOT_DIR")) {
+        fs::create_directories(folder);
+        screen.save(QString::fromStdString((fs::path(folder) / "openbox-autorun.png").string()));
+    }
+    EXPECT_EQ(Share(screen, screen.rect(), testing_support::XDesktop::kDesktopColour), 1.0)
+        << "nothing is on the screen";
+    EXPECT_NE(ReadText(dir / "launcher.log").find("no tray: the launcher window starts minimised"),
+              std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, DesktopEndToEnd,
+                         ::testing::Values(Desktop{"bare", nullptr, false},
+                                           Desktop{"openbox", OPENBOX, false},
+                                           Desktop{"openbox-xcompmgr", OPENBOX, true},
+                                           Desktop{"openbox-2x", OPENBOX, false, 2}),
+                         [](const ::testing::TestParamInfo<Desktop>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '-')
+                                     c = '_';
+                             return name;
+                         });
+
+} // namespace
