@@ -1,6 +1,7 @@
 #include "package/LauncherConfig.h"
 
 #include "package/SettingsReader.h"
+#include "package/Utf8Text.h"
 #include "platform/ExecutableImage.h"
 #include "platform/MessageBox.h"
 
@@ -8,7 +9,7 @@ namespace package {
 
 namespace {
 
-void ShowStartFailure(const char* text) {
+void ShowStartFailure(const std::string& text) {
     platform::ShowMessage(text, kStartFailedCaption);
 }
 
@@ -68,7 +69,14 @@ bool LauncherConfig::LoadIni(const std::string& itemName) {
         ShowStartFailure("读取ini文件失败");
         return false;
     }
-    if (!ini_.Parse(reinterpret_cast<const char*>(text.data()), text.size())) {
+    const std::string_view chars(reinterpret_cast<const char*>(text.data()), text.size());
+    // Every text is shown as UTF-8: a file saved in another encoding would show garbled.
+    if (std::size_t line = FirstLineNotUtf8(chars)) {
+        ShowStartFailure("装载ini文件失败：" + itemName + " 不是 UTF-8 文本（第 " + std::to_string(line) +
+                         " 行）");
+        return false;
+    }
+    if (!ini_.Parse(chars.data(), chars.size())) {
         ShowStartFailure("装载ini文件失败");
         return false;
     }

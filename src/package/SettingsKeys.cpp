@@ -6,13 +6,18 @@ namespace {
 
 using S = LauncherSettings;
 
+// Larger windows than any screen shows; the window system would cut them anyway.
+constexpr std::int32_t kLargestWindowSide = 16384;
+// The resource service tries 200 ports from connectPort on; all of them must be ports.
+constexpr std::int32_t kLastFirstServicePort = 65535 - 199;
+
 // In the order the launcher reads them.
 const SettingsKey<S> kGlobalKeys[] = {
     {"gameheader", &S::gameheader, 64},
-    {"minGameWidth", &S::minGameWidth},
-    {"minGameHeight", &S::minGameHeight},
-    {"loginWidth", &S::loginWidth},
-    {"loginHeight", &S::loginHeight},
+    {.name = "minGameWidth", .field = &S::minGameWidth, .minimum = 0, .maximum = kLargestWindowSide},
+    {.name = "minGameHeight", .field = &S::minGameHeight, .minimum = 0, .maximum = kLargestWindowSide},
+    {.name = "loginWidth", .field = &S::loginWidth, .minimum = 0, .maximum = kLargestWindowSide},
+    {.name = "loginHeight", .field = &S::loginHeight, .minimum = 0, .maximum = kLargestWindowSide},
     {"titleColor", &S::titleColor},
     {"title", &S::title, 128},
     {"firstUrl", &S::firstUrl, 128},
@@ -40,7 +45,7 @@ const SettingsKey<S> kGlobalKeys[] = {
     {"updateKey", &S::updateKey, 64},
     {"ipEchoUrl", &S::ipEchoUrl, 256},
     {"prefetchList", &S::prefetchList, 128},
-    {"port", &S::port},
+    {.name = "port", .field = &S::port, .minimum = 0, .maximum = 65535},
     {"logintexts", &S::logintexts, 64},
     {"loginTextX", &S::loginTextX},
     {"loginTextY", &S::loginTextY},
@@ -48,7 +53,7 @@ const SettingsKey<S> kGlobalKeys[] = {
     {"logy", &S::logy},
     {"titlex", &S::titlex},
     {"titley", &S::titley},
-    {"connectPort", &S::connectPort},
+    {.name = "connectPort", .field = &S::connectPort, .minimum = 0, .maximum = kLastFirstServicePort},
     {"cacheLimitMB", &S::cacheLimitMB},
 };
 
@@ -98,6 +103,18 @@ std::span<const SettingsKey<GamePicEntry>> GamePicKeys() {
 }
 std::span<const SettingsKey<GameButtonEntry>> GameButtonKeys() {
     return kGameButtonKeys;
+}
+
+std::vector<SettingOutOfLimits> FindSettingsOutOfLimits(const LauncherSettings& settings) {
+    std::vector<SettingOutOfLimits> found;
+    for (const auto& key : GlobalKeys()) {
+        if (const auto* member = std::get_if<std::int32_t S::*>(&key.field)) {
+            const std::int32_t value = settings.*(*member);
+            if (value < key.minimum || value > key.maximum)
+                found.push_back({key.name, value, key.minimum, key.maximum});
+        }
+    }
+    return found;
 }
 
 } // namespace package

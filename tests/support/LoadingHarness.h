@@ -33,6 +33,11 @@ struct RecordingLoadingView : loading::IUpdateDlgView {
     void SetBarPos(int position) override { barPositions.push_back(bar.SetPos(position)); }
     void StepBar() override { barPositions.push_back(bar.StepBar()); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    // A box for a local cause: recorded, and the loading ends.
+    loading::LocalFailureChoice AskAboutLocalFailure(const std::string& text, const std::string&) override {
+        messages.push_back(text);
+        return loading::LocalFailureChoice::Quit;
+    }
     void Redraw() override {}
     void StopTimer() override { timerStopped = true; }
     void Close() override { closed = true; }
@@ -56,9 +61,9 @@ struct TestLoadingWindow : app::ILoadingWindow {
 
     TestLoadingWindow(app::LauncherApp& app, LoadingOutcome& out) : dlg(app, view), outcome(out) {}
     void SetGameAddress(const std::string& address) override { dlg.SetGameAddress(address); }
-    void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
-                    const std::string& address) override {
-        dlg.OnDownload(kind, success, body, length, address);
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
+                    const loading::FailureCause& cause) override {
+        dlg.OnDownload(kind, success, body, length, address, cause);
     }
     int RunModal() override {
         dlg.Start();

@@ -1,17 +1,26 @@
 // The launcher executable: the application core on Qt Widgets.
 #include "app/LauncherApp.h"
 #include "app/qt/QtWindowFactory.h"
+#include "app/qt/StartupFacts.h"
 #include "loading/UpdateScript.h"
 #include "platform/Process.h"
+#include "platform/RotatingLogFile.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtTranslations.h"
 #include "platform/qt/WindowScreenshots.h"
 #include "service/LogFileSink.h"
 
 #include <QApplication>
 
+#include <cstdlib>
+
 namespace {
+
+// At most 5 MiB of log: the current file and four older ones.
+constexpr int kLogFiles = 5;
+constexpr std::size_t kLogFileBytes = 1 << 20;
 
 // Ends every window that runs modally: every running event loop ends, and loops started later
 // (windows, message boxes) return at once. The windows' own close handling does not run, so no
@@ -28,7 +37,13 @@ int main(int argc, char* argv[]) {
     platform::PrepareFlashPlayerHost();
     // Qt takes its own options (such as -platform) out of argv here.
     QApplication application(argc, argv);
-    InstallLogSinkFromEnvironment();
+    platform::InstallQtTranslations();
+    // Always on, so a player has a log to send; LAUNCHER_LOG puts it elsewhere.
+    const platform::LogFilePlace logPlace =
+        platform::ChooseLogFilePlace(std::getenv("LAUNCHER_LOG"), platform::StateHome());
+    if (FILE* log = platform::OpenRotatingLogFile(logPlace, kLogFiles, kLogFileBytes))
+        InstallLogSink(log);
+    app::LogStartupFacts();
     // Unattended runs (the demo under Xvfb) keep a picture of every window they pass through.
     if (qEnvironmentVariableIsSet("LAUNCHER_SCREENSHOTS"))
         platform::InstallWindowScreenshots(qEnvironmentVariable("LAUNCHER_SCREENSHOTS"));
