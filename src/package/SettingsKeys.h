@@ -39,6 +39,7 @@ template <typename Record> struct SettingsKey {
     // Numbers: the values the launcher starts with; outside them it refuses to start.
     std::int32_t minimum = INT32_MIN;
     std::int32_t maximum = INT32_MAX;
+    const char* effect = ""; // what the key does, for the publisher's reference
 };
 
 // A number of [global] outside its key's limits.
