@@ -89,7 +89,8 @@ const SettingsKey<S> kGlobalKeys[] = {
     {.name = "server",
      .field = &S::server,
      .fieldSize = 64,
-     .effect = "update server host, optionally with \"http://\" (the version file and the update are fetched over HTTP)"},
+     .effect = "update server host, optionally with \"http://\" (the version file and the update are fetched "
+               "over HTTP)"},
     {.name = "version",
      .field = &S::version,
      .fieldSize = 64,

@@ -49,7 +49,8 @@ TEST(KeygenTest, WritesAnOwnerOnlyPrivateKeyAndPrintsItsPublicHalf) {
     // A second key pair never overwrites the first; each run makes a new one.
     const auto again = RunTool({"keygen", "--out", (dir / "publisher").string()});
     EXPECT_NE(again.exitCode, 0);
-    EXPECT_NE(again.err.find("it exists already; keygen never overwrites a key"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("it exists already; keygen never overwrites a key"), std::string::npos)
+        << again.err;
     EXPECT_EQ(ReadText(key), privateKey);
     const auto other = RunTool({"keygen", "--out", (dir / "other").string()});
     ASSERT_EQ(other.exitCode, 0) << other.err;
