@@ -8,6 +8,7 @@
 #include "package/MemoryZipArchive.h"
 #include "service/CheckValue.h"
 #include "service/WriteWholeFile.h"
+#include "service/support/Log.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,6 +67,8 @@ void UpdateDlg::StartLoading() {
 
 std::string UpdateDlg::FailedStatus(const std::string& what, const FailureCause& cause) const {
     const std::string described = DescribeCause(cause);
+    norlib::Log(norlib::LogLevelError, "loading: %s failed: %s", what.c_str(),
+                described.empty() ? "cause unknown" : described.c_str());
     return TipText(StepFailedTip) + what + (described.empty() ? "" : "（" + described + "）");
 }
 

@@ -62,6 +62,7 @@ private:
     // A downloaded file could not be written: retried after a pause, or, once a local cause has
     // repeated, the player chooses between trying again and quitting.
     void WriteFailed(int kind, const std::string& address, const std::string& path, size_t length);
+    // The status line of a failure of `what`; the failure goes to the log as well.
     std::string FailedStatus(const std::string& what, const FailureCause& cause) const;
     void StartRetry(int kind, const std::string& address);
     void SucceededOnce(int kind) { failures_[kind] = 0; }

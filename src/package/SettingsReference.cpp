@@ -13,16 +13,16 @@ namespace {
 // What the record lists hold, by their section's name.
 const char* ListEffect(const std::string& section) {
     if (section == "link")
-        return "the launcher window's controls: type 1 a button opening `url`, 2 minimise, 3 close (buttons "
+        return "The launcher window's controls: type 1 a button opening `url`, 2 minimise, 3 close (buttons "
                "take the pictures config/N_n.png and config/N_d.png), 4 the login page area showing `url`";
     if (section == "gamePic")
-        return "rectangles in config/style.png: 17 the loading window's bar, 18 its fill, 19 its close "
+        return "Rectangles in config/style.png: 17 the loading window's bar, 18 its fill, 19 its close "
                "button (`count`: the face's picture number); the others the game window's frame pieces and "
                "button faces (`interval`: the gap between stacked faces)";
     if (section == "gamebutton")
-        return "buttons of the game window: `image` names a gamePic section, `type` what it does, `url` "
+        return "Buttons of the game window: `image` names a gamePic section, `type` what it does, `url` "
                "where a link button goes, `tips` its tooltip, `color` its text colour (0x00BBGGRR)";
-    return "items of the game window's settings menu: `title` and what the item does (`type`)";
+    return "Items of the game window's settings menu: `title` and what the item does (`type`)";
 }
 
 std::string Row(const std::string& key, const std::string& type, const std::string& fallback,

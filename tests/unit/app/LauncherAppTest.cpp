@@ -236,23 +236,23 @@ TEST_F(LauncherAppTest, StartUpRefusalsSayWhyAndExitWithFailure) {
         std::vector<std::pair<std::string, std::string>> items;
         std::string box; // empty: no refusal
     } cases[] = {
-        {"fit", {{"config/cg.txt", good}, {"config/main1.png", "PNG"}}, ""},
-        {"no settings text", {{"config/main1.png", "PNG"}}, "读取ini文件失败"},
+        {"fit", {{"config/cg.txt", good}, {"config/main1.png", "PNG face"}}, ""},
+        {"no settings text", {{"config/main1.png", "PNG face"}}, "读取ini文件失败"},
         {"settings text in GBK",
-         {{"config/cg.txt", good + "title=\xd3\xce\xcf\xb7\n"}, {"config/main1.png", "PNG"}},
+         {{"config/cg.txt", good + "title=\xd3\xce\xcf\xb7\n"}, {"config/main1.png", "PNG face"}},
          "装载ini文件失败：config/cg.txt 不是 UTF-8 文本（第 3 行）"},
         {"no face picture", {{"config/cg.txt", good}}, "读取图片失败"},
         {"spid leaving its folder",
-         {{"config/cg.txt", good + "spid=../x\n"}, {"config/main1.png", "PNG"}},
+         {{"config/cg.txt", good + "spid=../x\n"}, {"config/main1.png", "PNG face"}},
          "配置错误：spid 必须是启动器所在文件夹下的文件夹名，当前为 \"../x\""},
         {"spid through the executable",
-         {{"config/cg.txt", good + "spid=Launcher/res\n"}, {"config/main1.png", "PNG"}},
+         {{"config/cg.txt", good + "spid=Launcher/res\n"}, {"config/main1.png", "PNG face"}},
          "配置错误：spid 的第一个文件夹与启动器程序同名，无法创建：\"Launcher/res\""},
         {"port beyond the last",
-         {{"config/cg.txt", good + "connectPort=70000\n"}, {"config/main1.png", "PNG"}},
+         {{"config/cg.txt", good + "connectPort=70000\n"}, {"config/main1.png", "PNG face"}},
          "配置错误：cg.txt 中 connectPort=70000 超出允许范围 0 至 65336"},
         {"window beyond any screen",
-         {{"config/cg.txt", good + "minGameWidth=99999\n"}, {"config/main1.png", "PNG"}},
+         {{"config/cg.txt", good + "minGameWidth=99999\n"}, {"config/main1.png", "PNG face"}},
          "配置错误：cg.txt 中 minGameWidth=99999 超出允许范围 0 至 16384"},
     };
     for (const auto& c : cases) {
