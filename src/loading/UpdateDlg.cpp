@@ -69,7 +69,7 @@ std::string UpdateDlg::FailedStatus(const std::string& what, const FailureCause&
     const std::string described = DescribeCause(cause);
     norlib::Log(norlib::LogLevelError, "loading: %s failed: %s", what.c_str(),
                 described.empty() ? "cause unknown" : described.c_str());
-    return TipText(StepFailedTip) + what + (described.empty() ? "" : "（" + described + "）");
+    return TipText(StepFailedTip) + what + (described.empty() ? "" : "\n" + described);
 }
 
 void UpdateDlg::OnDownload(int kind, bool success, const uint8_t* body, size_t length,
@@ -136,8 +136,7 @@ void UpdateDlg::WriteFailed(int kind, const std::string& address, const std::str
 
 void UpdateDlg::StartRetry(int kind, const std::string& address) {
     const std::string described = DescribeCause(causes_[kind]);
-    view_.SetStatusText(FormatTip(TipText(RetryTip), kind) +
-                        (described.empty() ? "" : "（" + described + "）"));
+    view_.SetStatusText(FormatTip(TipText(RetryTip), kind) + (described.empty() ? "" : "\n" + described));
     host_.RequestDownload(kind, address);
 }
 

@@ -3,7 +3,7 @@
 // the start data, brings the resource dictionary and the game loader up to date, configures the
 // service and closes with the request to open the game window. Network failures are retried
 // without end (after the first immediate retry, with a growing pause); a failure's status stays
-// until its retry starts, and both name the cause. A file that cannot be written for a local
+// until its retry starts, and both name the cause on a second line. A file that cannot be written for a local
 // cause (full disk, folder not writable) is tried a few times, then a box asks the player. It reaches the
 // application, the service, the HTTP client and the clock only through its host; the view shows the status,
 // the bar and the boxes.

@@ -112,7 +112,7 @@ void UpdateDlgView::OnPaint(QPainter& painter) {
     painter.setFont(m_statusFont);
     painter.setPen(kStatusColor);
     painter.drawText(QRect(kStatusOrigin, QSize(width(), height())),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, m_statusText);
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, m_statusText);
 }
 
 void UpdateDlgView::SetStatusText(const std::string& text) {

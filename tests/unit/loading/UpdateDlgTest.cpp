@@ -254,7 +254,7 @@ TEST_F(UpdateDlgTest, UnwritableFileStaysOnTheStatusLineUntilItsRetry) {
     Complete(loading::HashKey, true, CheckFile());
     Complete(loading::GameLoader, true, kLoader);
     const std::string failed =
-        "failed: " + host.localDirectory + "loader.bin（文件夹不可写入：" + dir.path().string() + "）";
+        "failed: " + host.localDirectory + "loader.bin\n文件夹不可写入：" + dir.path().string();
     EXPECT_EQ(view.Status(), failed);
     EXPECT_EQ(view.bar.Pos(), 750);
     EXPECT_EQ(Count(loading::GameLoader), 1u);
@@ -263,22 +263,22 @@ TEST_F(UpdateDlgTest, UnwritableFileStaysOnTheStatusLineUntilItsRetry) {
     EXPECT_EQ(view.Status(), failed);
     host.nowMs += 1;
     dlg.OnTimer();
-    EXPECT_EQ(view.Status(), "retry 4（文件夹不可写入：" + dir.path().string() + "）");
+    EXPECT_EQ(view.Status(), "retry 4\n文件夹不可写入：" + dir.path().string());
     EXPECT_EQ(Count(loading::GameLoader), 2u);
     EXPECT_FALSE(dlg.LoaderReady());
 }
 
-// Every network cause is named beside the failure and beside the retry.
+// Every network cause is named on a second line under the failure and under the retry.
 TEST_F(UpdateDlgTest, FailuresNameTheirCause) {
     using loading::FailureCause;
     struct Case {
         FailureCause cause;
         std::string named; // empty: nothing is added
     } cases[] = {
-        {{FailureCause::ServerStatus, 404, {}}, "（服务器返回错误 404）"},
-        {{FailureCause::NoConnection, 0, {}}, "（无法连接服务器）"},
-        {{FailureCause::CertificateNotTrusted, 0, {}}, "（服务器证书不受信任）"},
-        {{FailureCause::TimedOut, 0, {}}, "（连接超时）"},
+        {{FailureCause::ServerStatus, 404, {}}, "\n服务器返回错误 404"},
+        {{FailureCause::NoConnection, 0, {}}, "\n无法连接服务器"},
+        {{FailureCause::CertificateNotTrusted, 0, {}}, "\n服务器证书不受信任"},
+        {{FailureCause::TimedOut, 0, {}}, "\n连接超时"},
         {{}, ""},
     };
     for (const auto& c : cases) {
@@ -356,7 +356,7 @@ TEST_F(UpdateDlgTest, FullDiskIsNamed) {
     if (exitCode == 77)
         GTEST_SKIP() << "needs the right to mount a file system in a namespace of its own";
     ASSERT_EQ(exitCode, 0);
-    EXPECT_EQ(status, "failed: " + folder + "/loader.bin（磁盘空间不足：" + folder + "）");
+    EXPECT_EQ(status, "failed: " + folder + "/loader.bin\n磁盘空间不足：" + folder);
 }
 
 TEST_F(UpdateDlgTest, BrokenAnswersLeaveTheWindowWaiting) {
