@@ -33,11 +33,13 @@ struct RecordingLoadingView : loading::IUpdateDlgView {
     void SetBarPos(int position) override { barPositions.push_back(bar.SetPos(position)); }
     void StepBar() override { barPositions.push_back(bar.StepBar()); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
-    // A box for a local cause: recorded, and the loading ends.
+    // A box for a local cause: recorded, and answered with `answer`.
     loading::LocalFailureChoice AskAboutLocalFailure(const std::string& text, const std::string&) override {
-        messages.push_back(text);
-        return loading::LocalFailureChoice::Quit;
+        asked.push_back(text);
+        return answer;
     }
+    std::vector<std::string> asked;
+    loading::LocalFailureChoice answer = loading::LocalFailureChoice::Retry;
     void Redraw() override {}
     void StopTimer() override { timerStopped = true; }
     void Close() override { closed = true; }
