@@ -59,7 +59,7 @@ bool LauncherConfig::ReadItem(const std::string& name, std::vector<std::uint8_t>
 bool LauncherConfig::LoadPackageBytes(const std::string& name, std::vector<std::uint8_t>& out) const {
     if (ReadItem(name, out))
         return true;
-    ShowStartFailure("读取图片失败");
+    ShowStartFailure("读取图片失败：" + name);
     return false;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Pictures of the package decoded with QImage. A missing item shows "读取图片失败" (caption
+// Pictures of the package decoded with QImage. A missing item shows "读取图片失败：NAME" (caption
 // "启动失败") through LauncherConfig::LoadPackageBytes; a picture that cannot be decoded fails
 // without a box.
 

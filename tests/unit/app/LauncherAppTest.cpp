@@ -241,7 +241,7 @@ TEST_F(LauncherAppTest, StartUpRefusalsSayWhyAndExitWithFailure) {
         {"settings text in GBK",
          {{"config/cg.txt", good + "title=\xd3\xce\xcf\xb7\n"}, {"config/main1.png", "PNG face"}},
          "装载ini文件失败：config/cg.txt 不是 UTF-8 文本（第 3 行）"},
-        {"no face picture", {{"config/cg.txt", good}}, "读取图片失败"},
+        {"no face picture", {{"config/cg.txt", good}}, "读取图片失败：config/main1.png"},
         {"spid leaving its folder",
          {{"config/cg.txt", good + "spid=../x\n"}, {"config/main1.png", "PNG face"}},
          "配置错误：spid 必须是启动器所在文件夹下的文件夹名，当前为 \"../x\""},
