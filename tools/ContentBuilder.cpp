@@ -4,6 +4,7 @@
 #include "service/CHashDict.h"
 #include "service/CheckValue.h"
 #include "service/PrefetchList.h"
+#include "service/ResourcePath.h"
 #include "service/WriteWholeFile.h"
 
 #include <algorithm>
@@ -112,12 +113,27 @@ bool BuildContent(const std::string& resourcesDir, const std::string& loaderFile
     }
     std::sort(paths.begin(), paths.end());
 
-    std::vector<uint8_t> dictionary, data;
+    // Every name is checked before anything is written: a tree with a name the launcher cannot
+    // fetch is never served.
     for (const auto& path : paths) {
         if (path.size() > 255) {
             error = "resource path longer than 255 bytes: " + path;
             return false;
         }
+        if (!prefetch::IsServedName(path)) {
+            error = "the launcher's resource service refuses the name " + path;
+            return false;
+        }
+        if (std::size_t at = session::FirstByteNotInAddress(path); at != std::string::npos) {
+            error = "the resource name \"" + path + "\" holds a byte its address would not carry (" +
+                    (path[at] == ' ' ? std::string("a blank") : "\"" + path.substr(at, 1) + "\"") +
+                    "); rename it with letters, digits, '-', '_' or '.'";
+            return false;
+        }
+    }
+
+    std::vector<uint8_t> dictionary, data;
+    for (const auto& path : paths) {
         if (!ReadFile(fs::path(resourcesDir) / path, data)) {
             error = "cannot read " + path;
             return false;

@@ -1,10 +1,12 @@
 // launcher-tool inspect: opens a packaged launcher the way the launcher does and reports its
 // items, its settings record and every problem the launcher would hit at run time.
 #include "DeploymentCheck.h"
+#include "StartupProblems.h"
 #include "ToolCommand.h"
 
 #include "app/StartPath.h"
 
+#include "package/FileHelpers.h"
 #include "package/LauncherConfig.h"
 #include "package/PackageProblems.h"
 #include "package/SettingsKeys.h"
@@ -171,6 +173,8 @@ int RunInspect(const InspectOptions& options) {
         items = config.ItemNames();
         for (auto& problem : package::FindPackageProblems(settings, counts, items))
             problems.push_back(std::move(problem));
+        for (auto& problem : tool::FindStartupProblems(config, settings, package::FileNameOf(path)))
+            problems.push_back(std::move(problem));
         if (options.online) {
             tool::DeploymentCheckOptions check;
             check.resources = options.resources;
@@ -212,6 +216,10 @@ std::function<int()> DefineInspect(CLI::App& command) {
                    "config/cg.txt, an aesKey that is not 16 bytes, linkCount or connectPort below 1,\n"
                    "too few gamePic sections for the loading window, an edgeImage or gamebutton image\n"
                    "naming no gamePic section, and every picture the settings name that is missing.\n"
+                   "It also applies the launcher's start-up rules: a cg.txt that is not UTF-8, a\n"
+                   "number outside its limits (see docs/publishers.md), a spid the launcher refuses, a\n"
+                   "missing login page or a gameheader its own address matches, and a picture that\n"
+                   "does not decode.\n"
                    "--json prints one JSON object: the record's fields by name, \"items\" and\n"
                    "\"problems\". The frame key is shown as one \"*\" per byte.\n"
                    "--online checks the deployment the package points to: it asks the game server for\n"

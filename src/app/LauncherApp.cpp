@@ -9,6 +9,7 @@
 #include "loading/StartData.h"
 #include "loading/UpdateScript.h"
 #include "package/FileHelpers.h"
+#include "package/SettingsKeys.h"
 #include "platform/BrowserEmulationStore.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
@@ -71,10 +72,18 @@ bool LauncherApp::InitInstance(const StartupEnvironment& environment) {
 
     if (!config_.OpenPackage(environment_.executablePath) || !config_.LoadIni("config/cg.txt") ||
         !config_.LoadSettings(environment_.arguments))
-        return false;
+        return Refuse();
+    if (auto outOfLimits = package::FindSettingsOutOfLimits(config_.Settings()); !outOfLimits.empty()) {
+        const auto& out = outOfLimits.front();
+        return RefuseWith("配置错误：cg.txt 中 " + std::string(out.key) + "=" + std::to_string(out.value) +
+                          " 超出允许范围 " + std::to_string(out.minimum) + " 至 " +
+                          std::to_string(out.maximum));
+    }
     if (!config_.LoadPackageBytes("config/main1.png", launcherPicture_))
-        return false;
+        return Refuse();
     const package::LauncherSettings& settings = config_.Settings();
+    norlib::Log(norlib::LogLevelInfo, "package: %s, version %s, spid %s", environment_.executablePath.c_str(),
+                settings.version.c_str(), settings.spid.c_str());
     CFileService::SetSuffixList(settings.suffix);
 
     if (settings.BoRegedit) {
@@ -88,7 +97,7 @@ bool LauncherApp::InitInstance(const StartupEnvironment& environment) {
         EnsureDesktopShortcut(environment_.executablePath, environment_.desktopFolder, settings.initname);
 
     if (!PrepareLocalResourceDirectory())
-        return false;
+        return Refuse();
     DeleteUpdateLeftovers(package::FolderOf(localResourceDirectory_), false);
     EnsureSelfUpdate();
 
@@ -104,20 +113,36 @@ bool LauncherApp::InitInstance(const StartupEnvironment& environment) {
     return false;
 }
 
+bool LauncherApp::Refuse() {
+    exitCode_ = kRefusedExitCode;
+    return false;
+}
+
+bool LauncherApp::RefuseWith(const std::string& text) {
+    norlib::Log(norlib::LogLevelError, "start-up refused: %s", text.c_str());
+    platform::ShowMessage(text, package::kStartFailedCaption);
+    return Refuse();
+}
+
 bool LauncherApp::PrepareLocalResourceDirectory() {
     if (CCurlHttpClient* client = CCurlHttpClient::Instance())
         client->Start();
     const std::string& spid = config_.Settings().spid;
-    if (!IsValidSpid(spid)) {
-        platform::ShowMessage("spid must name a folder below the launcher's folder: \"" + spid + "\"",
-                              package::kStartFailedCaption);
-        return false;
+    switch (FindSpidProblem(spid, package::FileNameOf(environment_.executablePath))) {
+    case SpidProblem::LeavesFolder:
+        return RefuseWith("配置错误：spid 必须是启动器所在文件夹下的文件夹名，当前为 \"" + spid + "\"");
+    case SpidProblem::NamesExecutable:
+        return RefuseWith("配置错误：spid 的第一个文件夹与启动器程序同名，无法创建：\"" + spid + "\"");
+    case SpidProblem::None:
+        break;
     }
     std::string executableFolder = package::FolderOf(environment_.executablePath);
     LocalResourceFolders folders{executableFolder, environment_.desktopFolder, environment_.dataHome,
                                  platform::IsWritableFolder(executableFolder)};
     localResourceDirectory_ = ChooseLocalResourceDirectory(folders, spid);
-    package::CreateDirectoryPath(localResourceDirectory_);
+    if (!package::CreateDirectoryPath(localResourceDirectory_))
+        return RefuseWith("无法创建游戏文件夹：" + localResourceDirectory_ +
+                          "\n请确认该位置可以写入，且没有同名的文件。");
     return true;
 }
 
@@ -215,7 +240,10 @@ void LauncherApp::OnDownloadDone(CCurlHttpResponse* response) {
         if (selfUpdate_)
             selfUpdate_->OnDownload(kind, response->success, body, length);
     } else if (loadingWindow_) {
-        loadingWindow_->OnDownload(kind, response->success, body, length, response->request->url);
+        loadingWindow_->OnDownload(
+            kind, response->success, body, length, response->request->url,
+            loading::CauseOfTransfer(ClassifyTransfer(response->transferResult, response->status),
+                                     response->status));
     }
 }
 
@@ -262,7 +290,7 @@ int LauncherApp::ExitInstance() {
     CCurlHttpClient::Shutdown();
     if (runUpdateScriptAtExit_.exchange(false))
         StartUpdateScript();
-    return 0;
+    return exitCode_;
 }
 
 } // namespace app

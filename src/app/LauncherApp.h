@@ -46,8 +46,9 @@ public:
 
     // Start-up; returns false once the chosen start path has ended (or start-up failed).
     bool InitInstance(const StartupEnvironment& environment);
-    // Shutdown; returns the exit code.
+    // Shutdown; returns the exit code: kRefusedExitCode when start-up refused to go on, else 0.
     int ExitInstance();
+    static constexpr int kRefusedExitCode = 1;
 
     void SetStartAddress(const std::string& address) { startAddress_ = address; }
     int RunGameFlow();
@@ -81,6 +82,10 @@ public:
     IModalWindow* GetGameWindow() const { return gameWindow_.get(); }
 
 private:
+    // Start-up stops here; the process ends with kRefusedExitCode.
+    bool Refuse();
+    // Shows text in a start-up failure box, logs it and refuses.
+    bool RefuseWith(const std::string& text);
     bool PrepareLocalResourceDirectory();
     void EnsureSelfUpdate();
     void RunLauncherWindow();
@@ -105,6 +110,7 @@ private:
     std::string localResourceDirectory_;
     std::atomic<bool> openGameAfterLoading_{false};
     bool autorun_ = false;
+    int exitCode_ = 0;
     std::atomic<bool> runUpdateScriptAtExit_{false};
     std::mutex routerMutex_;
     std::atomic<std::thread::id> routingThread_; // the thread holding routerMutex_, if any

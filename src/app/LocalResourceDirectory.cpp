@@ -38,6 +38,15 @@ bool IsValidSpid(const std::string& spid) {
     return true;
 }
 
+SpidProblem FindSpidProblem(const std::string& spid, const std::string& executableName) {
+    if (!IsValidSpid(spid))
+        return SpidProblem::LeavesFolder;
+    const std::string path = NormalizedSpid(spid);
+    if (!path.empty() && path.substr(0, path.find('/')) == executableName)
+        return SpidProblem::NamesExecutable;
+    return SpidProblem::None;
+}
+
 std::string ChooseLocalResourceDirectory(const LocalResourceFolders& folders, const std::string& spid) {
     bool onDesktop = strcasecmp(folders.executableFolder.c_str(), folders.desktopFolder.c_str()) == 0;
     std::string base =

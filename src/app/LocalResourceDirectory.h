@@ -19,6 +19,12 @@ struct LocalResourceFolders {
 // or empty component ("\" separates as "/" does).
 bool IsValidSpid(const std::string& spid);
 
+enum class SpidProblem { None, LeavesFolder, NamesExecutable };
+
+// Why the launcher at executableName cannot keep its files below spid: the rule above, or a
+// first folder with the executable's own name (that name is taken by the executable file).
+SpidProblem FindSpidProblem(const std::string& spid, const std::string& executableName);
+
 // The local resource directory, ending with '/'. spid must be valid.
 std::string ChooseLocalResourceDirectory(const LocalResourceFolders& folders, const std::string& spid);
 

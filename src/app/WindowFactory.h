@@ -2,6 +2,8 @@
 // The top-level windows of the launcher as the application sees them: each runs modally and
 // returns its result. The GUI supplies the real windows; tests supply recording stand-ins.
 
+#include "loading/FailureCause.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,7 +25,7 @@ class ILoadingWindow : public IModalWindow {
 public:
     virtual void SetGameAddress(const std::string& address) = 0;
     virtual void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
-                            const std::string& address) = 0;
+                            const std::string& address, const loading::FailureCause& cause) = 0;
 };
 
 class IWindowFactory {

@@ -5,6 +5,7 @@
 #include "loading/UpdateSignature.h"
 #include "package/FileHelpers.h"
 #include "package/LeadingInt.h"
+#include "package/PackagedSettings.h"
 #include "service/WriteWholeFile.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
@@ -101,6 +102,7 @@ void CSelfUpdate::OnVersionFile(bool success, const uint8_t* body, size_t length
     bool newer = serverMajor > localMajor || (serverMajor == localMajor && serverMinor > localMinor);
     if (!newer)
         return;
+    announcedVersion_ = std::to_string(serverMajor) + "." + std::to_string(serverMinor);
     // An install this user cannot write would download, fail to move and start again for ever.
     if (!host_.CanReplaceExecutable()) {
         norlib::Log(norlib::LogLevelInfo, "update skipped: %s cannot be replaced by this user",
@@ -145,6 +147,18 @@ void CSelfUpdate::OnSignature(bool success, const uint8_t* body, size_t length) 
     if (check != SignatureCheck::Valid) {
         Refuse(DescribeSignatureCheck(check));
         return;
+    }
+    // A packaged launcher of another version would be offered again at its every start.
+    if (auto version = package::PackagedGlobalText(reinterpret_cast<const uint8_t*>(executable.data()),
+                                                   executable.size(), "version")) {
+        int major = 0, minor = 0;
+        ParseVersion(version->c_str(), version->size(), major, minor);
+        if (std::to_string(major) + "." + std::to_string(minor) != announcedVersion_) {
+            const std::string reason = "its package carries version " + *version +
+                                       ", the version file announces " + announcedVersion_;
+            Refuse(reason.c_str());
+            return;
+        }
     }
     std::string localDirectory = host_.GetLocalResourceDirectory();
     std::string script = BuildUpdateScript(host_.GetExecutablePath(), localDirectory, pendingDownload_);

@@ -67,6 +67,7 @@ private:
     SelfUpdateSettings settings_;
     ISelfUpdateHost& host_;
     std::string pendingDownload_;
+    std::string announcedVersion_; // of the version file that started the download
 };
 
 } // namespace loading

@@ -5,6 +5,8 @@
 
 namespace loading {
 
+enum class LocalFailureChoice { Retry, Quit };
+
 class IUpdateDlgView {
 public:
     virtual ~IUpdateDlgView() = default;
@@ -12,7 +14,9 @@ public:
     virtual void SetBarPos(int position) = 0;
     virtual void StepBar() = 0;
     virtual void ShowMessage(const std::string& text) = 0; // a box owned by the window, OK button
-    virtual void Redraw() = 0;                             // repaint at once
+    // A box with the text and the choices: open the folder (the box stays), try again, quit.
+    virtual LocalFailureChoice AskAboutLocalFailure(const std::string& text, const std::string& folder) = 0;
+    virtual void Redraw() = 0; // repaint at once
     virtual void StopTimer() = 0;
     virtual void Close() = 0;  // the loading has finished
     virtual void Cancel() = 0; // the user ended the loading

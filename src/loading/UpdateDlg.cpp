@@ -8,6 +8,7 @@
 #include "package/MemoryZipArchive.h"
 #include "service/CheckValue.h"
 #include "service/WriteWholeFile.h"
+#include "service/support/Log.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,14 +64,23 @@ void UpdateDlg::StartLoading() {
     host_.RequestDownload(GameInfo, gameAddress_);
 }
 
+std::string UpdateDlg::FailedStatus(const std::string& what, const FailureCause& cause) const {
+    const std::string described = DescribeCause(cause);
+    norlib::Log(norlib::LogLevelError, "loading: %s failed: %s", what.c_str(),
+                described.empty() ? "cause unknown" : described.c_str());
+    return TipText(StepFailedTip) + what + (described.empty() ? "" : "\n" + described);
+}
+
 void UpdateDlg::OnDownload(int kind, bool success, const uint8_t* body, size_t length,
-                           const std::string& address) {
+                           const std::string& address, const FailureCause& cause) {
     if (!IsActive())
         return;
     bool ok = success && body && length > 0;
     if (!IsLoadingStep(kind))
         return;
-    view_.SetStatusText(ok ? FormatTip(TipText(StepDoneTip), kind) : TipText(StepFailedTip) + address);
+    if (!ok)
+        causes_[kind] = cause;
+    view_.SetStatusText(ok ? FormatTip(TipText(StepDoneTip), kind) : FailedStatus(address, cause));
     view_.StepBar();
     switch (kind) {
     case GameInfo:
@@ -101,8 +111,31 @@ void UpdateDlg::Retry(int kind, const std::string& address, int64_t minimumPause
     retries_[kind] = PendingRetry{true, static_cast<int64_t>(host_.NowMs()) + pause, address};
 }
 
+void UpdateDlg::WriteFailed(int kind, const std::string& address, const std::string& path, size_t length) {
+    FailureCause cause = CauseOfWrite(path, length);
+    causes_[kind] = cause;
+    view_.SetStatusText(FailedStatus(path, cause));
+    if (!cause.IsLocal() || ++localFailures_[kind] < kLocalTriesBeforeAsking) {
+        Retry(kind, address, kFirstRetryPauseMs);
+        return;
+    }
+    view_.SetBarPos(RetryBarMark(kind));
+    asking_ = true;
+    LocalFailureChoice choice = view_.AskAboutLocalFailure(LocalFailureAdvice(cause), cause.folder);
+    asking_ = false;
+    if (choice == LocalFailureChoice::Quit) {
+        Deactivate();
+        view_.StopTimer();
+        view_.Cancel();
+        return;
+    }
+    localFailures_[kind] = 0;
+    StartRetry(kind, address);
+}
+
 void UpdateDlg::StartRetry(int kind, const std::string& address) {
-    view_.SetStatusText(FormatTip(TipText(RetryTip), kind));
+    const std::string described = DescribeCause(causes_[kind]);
+    view_.SetStatusText(FormatTip(TipText(RetryTip), kind) + (described.empty() ? "" : "\n" + described));
     host_.RequestDownload(kind, address);
 }
 
@@ -195,10 +228,10 @@ void UpdateDlg::OnHashDict(bool ok, const uint8_t* body, size_t length, const st
     // A dictionary that did not reach the disk would leave the old one in force: try again,
     // after a pause that leaves the file's name on the status line.
     if (!WriteWholeFile(DictionaryPath(), dictionary.data(), dictionary.size())) {
-        view_.SetStatusText(TipText(StepFailedTip) + DictionaryPath());
-        Retry(HashDict, address, kFirstRetryPauseMs);
+        WriteFailed(HashDict, address, DictionaryPath(), dictionary.size());
         return;
     }
+    localFailures_[HashDict] = 0;
     DictionaryCurrent();
 }
 
@@ -224,14 +257,16 @@ void UpdateDlg::OnGameLoader(bool ok, const uint8_t* body, size_t length, const 
     SucceededOnce(GameLoader);
     // A loader that did not reach the disk is not ready: the game window could not start it.
     if (!WriteWholeFile(LoaderPath(), body, length)) {
-        view_.SetStatusText(TipText(StepFailedTip) + LoaderPath());
-        Retry(GameLoader, address, kFirstRetryPauseMs);
+        WriteFailed(GameLoader, address, LoaderPath(), length);
         return;
     }
     loaderReady_ = true;
 }
 
 void UpdateDlg::OnTimer() {
+    // The player's box runs a loop of its own; the loading waits for the answer.
+    if (asking_)
+        return;
     host_.DispatchCompletedDownloads();
     if (!IsActive())
         return;

@@ -3,9 +3,12 @@
 // the start data, brings the resource dictionary and the game loader up to date, configures the
 // service and closes with the request to open the game window. Network failures are retried
 // without end (after the first immediate retry, with a growing pause); a failure's status stays
-// until its retry starts. It reaches the application, the service, the HTTP client and the
-// clock only through its host; the view shows the status, the bar and the boxes.
+// until its retry starts, and both name the cause on a second line. A file that cannot be written for a local
+// cause (full disk, folder not writable) is tried a few times, then a box asks the player. It reaches the
+// application, the service, the HTTP client and the clock only through its host; the view shows the status,
+// the bar and the boxes.
 
+#include "loading/FailureCause.h"
 #include "loading/ILoadingHost.h"
 #include "loading/IUpdateDlgView.h"
 
@@ -29,7 +32,8 @@ public:
     // The 1000 ms tick: dispatches HTTP completions, sends retries that are due, and finishes
     // once both files are current.
     void OnTimer();
-    void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address);
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
+                    const FailureCause& cause = {});
     // The close button: a fresh launcher starts and this one ends without a game window.
     void OnCloseButton();
     // The window goes away.
@@ -43,6 +47,8 @@ public:
 
     // Pause before the n-th retry of a download kind (the first goes out at once).
     static int64_t RetryDelayMs(int failures);
+    // Writes that fail for the same local cause before the player is asked.
+    static constexpr int kLocalTriesBeforeAsking = 3;
 
 private:
     void StartLoading();
@@ -53,6 +59,11 @@ private:
     // Queues the step's download again: at once, or after a pause (at least `minimumPauseMs`)
     // during which the failure stays on the status line.
     void Retry(int kind, const std::string& address, int64_t minimumPauseMs = 0);
+    // A downloaded file could not be written: retried after a pause, or, once a local cause has
+    // repeated, the player chooses between trying again and quitting.
+    void WriteFailed(int kind, const std::string& address, const std::string& path, size_t length);
+    // The status line of a failure of `what`; the failure goes to the log as well.
+    std::string FailedStatus(const std::string& what, const FailureCause& cause) const;
     void StartRetry(int kind, const std::string& address);
     void SucceededOnce(int kind) { failures_[kind] = 0; }
     void SendDueRetries();
@@ -76,6 +87,9 @@ private:
         std::string address;
     };
     std::array<int, 5> failures_{};
+    std::array<int, 5> localFailures_{};
+    std::array<FailureCause, 5> causes_{}; // of each kind's last failure, until it succeeds
+    bool asking_ = false;                  // the player's box is open
     std::array<PendingRetry, 5> retries_{};
 };
 

@@ -1,6 +1,7 @@
 #include "package/LauncherConfig.h"
 
 #include "package/SettingsReader.h"
+#include "package/Utf8Text.h"
 #include "platform/ExecutableImage.h"
 #include "platform/MessageBox.h"
 
@@ -8,7 +9,7 @@ namespace package {
 
 namespace {
 
-void ShowStartFailure(const char* text) {
+void ShowStartFailure(const std::string& text) {
     platform::ShowMessage(text, kStartFailedCaption);
 }
 
@@ -58,7 +59,7 @@ bool LauncherConfig::ReadItem(const std::string& name, std::vector<std::uint8_t>
 bool LauncherConfig::LoadPackageBytes(const std::string& name, std::vector<std::uint8_t>& out) const {
     if (ReadItem(name, out))
         return true;
-    ShowStartFailure("读取图片失败");
+    ShowStartFailure("读取图片失败：" + name);
     return false;
 }
 
@@ -68,7 +69,14 @@ bool LauncherConfig::LoadIni(const std::string& itemName) {
         ShowStartFailure("读取ini文件失败");
         return false;
     }
-    if (!ini_.Parse(reinterpret_cast<const char*>(text.data()), text.size())) {
+    const std::string_view chars(reinterpret_cast<const char*>(text.data()), text.size());
+    // Every text is shown as UTF-8: a file saved in another encoding would show garbled.
+    if (std::size_t line = FirstLineNotUtf8(chars)) {
+        ShowStartFailure("装载ini文件失败：" + itemName + " 不是 UTF-8 文本（第 " + std::to_string(line) +
+                         " 行）");
+        return false;
+    }
+    if (!ini_.Parse(chars.data(), chars.size())) {
         ShowStartFailure("装载ini文件失败");
         return false;
     }

@@ -38,7 +38,8 @@ public:
     // Reads an item into a buffer of exactly its uncompressed size; no message on failure.
     bool ReadItem(const std::string& name, std::vector<std::uint8_t>& out,
                   bool caseInsensitive = false) const;
-    // The same for pictures and movies: a missing or unreadable item shows "读取图片失败".
+    // The same for pictures and movies: a missing or unreadable item shows "读取图片失败：" and
+    // its name.
     bool LoadPackageBytes(const std::string& name, std::vector<std::uint8_t>& out) const;
     std::vector<std::string> ItemNames() const { return package_.ItemNames(); }
 

@@ -6,6 +6,7 @@
 
 #include "package/LauncherSettings.h"
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -35,7 +36,20 @@ template <typename Record> struct SettingsKey {
     Field field;
     std::size_t fieldSize = 0; // texts: the stored bytes plus a terminator; 0: unbounded
     bool secret = false;       // never shown in a report
+    // Numbers: the values the launcher starts with; outside them it refuses to start.
+    std::int32_t minimum = INT32_MIN;
+    std::int32_t maximum = INT32_MAX;
+    const char* effect = ""; // what the key does, for the publisher's reference
 };
+
+// A number of [global] outside its key's limits.
+struct SettingOutOfLimits {
+    const char* key;
+    std::int32_t value;
+    std::int32_t minimum;
+    std::int32_t maximum;
+};
+std::vector<SettingOutOfLimits> FindSettingsOutOfLimits(const LauncherSettings& settings);
 
 // The single keys of [global].
 std::span<const SettingsKey<LauncherSettings>> GlobalKeys();

@@ -75,6 +75,10 @@ std::string DataHome() {
     return EnvOr("XDG_DATA_HOME", Home() + "/.local/share");
 }
 
+std::string StateHome() {
+    return EnvOr("XDG_STATE_HOME", Home() + "/.local/state");
+}
+
 std::string DesktopFolder() {
     std::ifstream dirs(ConfigHome() + "/user-dirs.dirs");
     std::string line, desktop;

@@ -17,6 +17,8 @@ bool IsReplaceableFile(const std::string& path);
 std::string ConfigHome();
 // $XDG_DATA_HOME, else $HOME/.local/share.
 std::string DataHome();
+// $XDG_STATE_HOME, else $HOME/.local/state.
+std::string StateHome();
 // The desktop folder of xdg-user-dirs (XDG_DESKTOP_DIR in user-dirs.dirs), else $HOME/Desktop.
 std::string DesktopFolder();
 

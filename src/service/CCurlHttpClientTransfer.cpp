@@ -110,6 +110,7 @@ void CCurlHttpClient::CompleteTransfer(CURL* handle, CURLcode result) {
     long code = 0;
     bool codeRead = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &code) == CURLE_OK;
     response->status = static_cast<int>(code);
+    response->transferResult = result;
     response->success = result == CURLE_OK && codeRead && code == 200;
     if (!response->success)
         response->errorText = errorBuffer_;

@@ -56,7 +56,8 @@ public:
     CCurlHttpRequest* request;
     bool success = false;
     std::vector<char>& body = block_->bytes;
-    int status = 0; // HTTP status, 0 when no transfer took place
+    int status = 0;          // HTTP status, 0 when no transfer took place
+    int transferResult = -1; // the transfer's CURLcode, -1 when it never started
     std::string errorText;
     // The transfer fails once its body would grow past this (announced or received).
     size_t maxBodyBytes = SIZE_MAX;

@@ -104,7 +104,8 @@ bool CFileService::LoadHashDict(const std::string& path) {
     if (!dictionary->Load(path))
         return false;
     Resolver().SetDictionary(std::move(dictionary));
-    norlib::Log(norlib::LogLevelError, "%d ms", static_cast<int>(norlib::NowMs() - begin));
+    norlib::Log(norlib::LogLevelInfo, "dictionary %s loaded in %d ms", path.c_str(),
+                static_cast<int>(norlib::NowMs() - begin));
     return true;
 }
 

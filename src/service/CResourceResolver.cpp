@@ -391,8 +391,9 @@ void CResourceResolver::AnswerAskers(const Answer& answer) {
         if (client == nullptr)
             continue;
         if (!logged) {
-            norlib::Log(norlib::LogLevelInfo, "get file from remote %s,tick=%u,usetime=%d",
-                        answer.localPath.c_str(), static_cast<unsigned>(norlib::NowMs()), 0);
+            norlib::Log(answer.body ? norlib::LogLevelInfo : norlib::LogLevelError, "%s %s for %s",
+                        answer.body ? "fetched" : "could not fetch", answer.url.c_str(),
+                        answer.localPath.c_str());
             logged = true;
         }
         if (answer.body != nullptr)

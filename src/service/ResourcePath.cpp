@@ -39,6 +39,15 @@ bool IsWebAddress(std::string_view address) {
     return StartsWithNoCase(address, "http://") || StartsWithNoCase(address, "https://");
 }
 
+std::size_t FirstByteNotInAddress(std::string_view path) {
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        if (c <= 0x20 || c == 0x7F || c == '#' || c == '%' || c == '?')
+            return i;
+    }
+    return std::string_view::npos;
+}
+
 bool IsSafeResourcePath(std::string_view path) {
     if (!path.empty() && path[0] == '/')
         return false;

@@ -1,5 +1,6 @@
 #include "service/WriteCacheFile.h"
 
+#include "platform/WriteFailure.h"
 #include "service/CCurlHttpRequest.h"
 #include "service/CacheMask.h"
 #include "service/CheckValue.h"
@@ -24,7 +25,15 @@ std::unique_ptr<PendingFile> PrepareCacheFile(const std::string& cacheFolder, co
         std::initializer_list<FilePiece>{FilePiece{head, headLength},
                                          FilePiece{body.data() + headLength, body.size() - headLength}},
         true);
-    return file->IsWritten() ? std::move(file) : nullptr;
+    if (file->IsWritten())
+        return file;
+    const std::string path = cacheFolder + (cacheFolder.ends_with('/') ? "" : "/") + relative;
+    const platform::WriteFailure why = platform::DiagnoseWriteFailure(path, body.size());
+    norlib::Log(norlib::LogLevelError, "%s not cached: %s", path.c_str(),
+                why == platform::WriteFailure::DiskFull      ? "the disk is full"
+                : why == platform::WriteFailure::NotWritable ? "its folder cannot be written"
+                                                             : "it could not be written");
+    return nullptr;
 }
 
 std::unique_ptr<PendingFile> PrepareFetchedBody(const CCurlHttpRequest& request,

@@ -38,6 +38,13 @@ struct RecordingLoadingView : loading::IUpdateDlgView {
         if (whileMessageShown)
             whileMessageShown(text);
     }
+    // A box for a local cause: recorded, and answered with `answer`.
+    loading::LocalFailureChoice AskAboutLocalFailure(const std::string& text, const std::string&) override {
+        asked.push_back(text);
+        return answer;
+    }
+    std::vector<std::string> asked;
+    loading::LocalFailureChoice answer = loading::LocalFailureChoice::Retry;
     void Redraw() override {}
     void StopTimer() override { timerStopped = true; }
     void Close() override { closed = true; }
@@ -64,11 +71,11 @@ struct TestLoadingWindow : app::ILoadingWindow {
 
     TestLoadingWindow(app::LauncherApp& a, LoadingOutcome& out) : dlg(a, view), outcome(out), app(a) {}
     void SetGameAddress(const std::string& address) override { dlg.SetGameAddress(address); }
-    void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
-                    const std::string& address) override {
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
+                    const loading::FailureCause& cause) override {
         if (onDownload)
             onDownload(kind);
-        dlg.OnDownload(kind, success, body, length, address);
+        dlg.OnDownload(kind, success, body, length, address, cause);
     }
     int RunModal() override {
         dlg.Start();

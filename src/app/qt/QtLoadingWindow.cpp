@@ -35,8 +35,8 @@ void QtLoadingWindow::SetGameAddress(const std::string& address) {
 // Completions come from the main thread's timer while the loading runs; later ones (from the
 // service's thread) find the logic inactive and touch nothing of the window.
 void QtLoadingWindow::OnDownload(int kind, bool success, const uint8_t* body, size_t length,
-                                 const std::string& address) {
-    m_view->Logic().OnDownload(kind, success, body, length, address);
+                                 const std::string& address, const loading::FailureCause& cause) {
+    m_view->Logic().OnDownload(kind, success, body, length, address, cause);
 }
 
 } // namespace app

@@ -19,8 +19,8 @@ public:
 
     int RunModal() override;
     void SetGameAddress(const std::string& address) override;
-    void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
-                    const std::string& address) override;
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
+                    const loading::FailureCause& cause) override;
 
 private:
     std::unique_ptr<loading::UpdateDlgView> m_view;

@@ -62,9 +62,9 @@ public:
         return result;
     }
     void SetGameAddress(const std::string& address) override { window_.SetGameAddress(address); }
-    void OnDownload(int kind, bool success, const uint8_t* body, size_t length,
-                    const std::string& address) override {
-        window_.OnDownload(kind, success, body, length, address);
+    void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
+                    const loading::FailureCause& cause) override {
+        window_.OnDownload(kind, success, body, length, address, cause);
     }
 
 private:

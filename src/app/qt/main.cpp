@@ -1,23 +1,31 @@
 // The launcher executable: the application core on Qt Widgets.
 #include "app/LauncherApp.h"
 #include "app/qt/QtWindowFactory.h"
+#include "app/qt/StartupFacts.h"
 #include "loading/UpdateScript.h"
 #include "platform/BrowserSandbox.h"
 #include "platform/DisplayServer.h"
 #include "platform/Process.h"
+#include "platform/RotatingLogFile.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtTranslations.h"
 #include "platform/qt/WindowScreenshots.h"
 #include "service/LogFileSink.h"
 #include "service/support/Log.h"
 
 #include <QApplication>
 
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
 namespace {
+
+// At most 5 MiB of log: the current file and four older ones.
+constexpr int kLogFiles = 5;
+constexpr std::size_t kLogFileBytes = 1 << 20;
 
 // Ends every window that runs modally: every running event loop ends, and loops started later
 // (windows, message boxes) return at once. The windows' own close handling does not run, so no
@@ -44,7 +52,13 @@ int main(int argc, char* argv[]) {
     platform::PrepareFlashPlayerHost();
     // Qt takes its own options (such as -platform) out of argv here.
     QApplication application(argc, argv);
-    InstallLogSinkFromEnvironment();
+    platform::InstallQtTranslations();
+    // Always on, so a player has a log to send; LAUNCHER_LOG puts it elsewhere.
+    const platform::LogFilePlace logPlace =
+        platform::ChooseLogFilePlace(std::getenv("LAUNCHER_LOG"), platform::StateHome());
+    if (FILE* log = platform::OpenRotatingLogFile(logPlace, kLogFiles, kLogFileBytes))
+        InstallLogSink(log);
+    app::LogStartupFacts();
     if (!sandboxProblem.empty())
         norlib::Log(norlib::LogLevelInfo, "web pages run without the browser sandbox: %s",
                     sandboxProblem.c_str());

@@ -1,6 +1,7 @@
 #include "launcher/qt/CWebBrowser.h"
 
 #include "platform/qt/WebHttpCache.h"
+#include "service/support/Log.h"
 
 #include <QRegularExpression>
 #include <QWebEnginePage>
@@ -106,8 +107,13 @@ private:
 
 CWebBrowser::CWebBrowser() : m_page(new CWebBrowserPage(this)) {
     setPage(m_page);
-    connect(m_page, &QWebEnginePage::loadFinished, this,
-            [this](bool) { emit DocumentComplete(m_page->url().toString()); });
+    // The document completes either way (an error page is a document too); the log tells which.
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (!ok)
+            norlib::Log(norlib::LogLevelError, "page did not load: %s",
+                        m_page->url().toString().toUtf8().constData());
+        emit DocumentComplete(m_page->url().toString());
+    });
 }
 
 CWebBrowser::~CWebBrowser() {

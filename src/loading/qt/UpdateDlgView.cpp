@@ -5,15 +5,20 @@
 #include "package/LauncherConfig.h"
 #include "package/qt/PackagePictures.h"
 #include "platform/MessageBox.h"
+#include "platform/Process.h"
 #include "skin/qt/CSkinButton.h"
 #include "skin/qt/CSkinProgressBar.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -107,7 +112,7 @@ void UpdateDlgView::OnPaint(QPainter& painter) {
     painter.setFont(m_statusFont);
     painter.setPen(kStatusColor);
     painter.drawText(QRect(kStatusOrigin, QSize(width(), height())),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, m_statusText);
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, m_statusText);
 }
 
 void UpdateDlgView::SetStatusText(const std::string& text) {
@@ -127,6 +132,24 @@ void UpdateDlgView::StepBar() {
 // CWnd::MessageBox without a caption is titled "Error".
 void UpdateDlgView::ShowMessage(const std::string& text) {
     platform::ShowMessage(text, "Error");
+}
+
+LocalFailureChoice UpdateDlgView::AskAboutLocalFailure(const std::string& text, const std::string& folder) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(m_config.Settings().title),
+                    QString::fromStdString(text), QMessageBox::NoButton, this);
+    QPushButton* open = box.addButton(QStringLiteral("打开文件夹"), QMessageBox::ActionRole);
+    QPushButton* retry = box.addButton(QStringLiteral("重试"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("退出"), QMessageBox::RejectRole);
+    box.setDefaultButton(retry);
+    // Opening the folder leaves the question open: the player makes room, then chooses.
+    for (;;) {
+        if (platform::QuitRequested())
+            return LocalFailureChoice::Quit;
+        box.exec();
+        if (box.clickedButton() != open)
+            return box.clickedButton() == retry ? LocalFailureChoice::Retry : LocalFailureChoice::Quit;
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+    }
 }
 
 void UpdateDlgView::Redraw() {

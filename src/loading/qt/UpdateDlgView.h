@@ -45,6 +45,7 @@ public:
     void SetBarPos(int position) override;
     void StepBar() override;
     void ShowMessage(const std::string& text) override;
+    LocalFailureChoice AskAboutLocalFailure(const std::string& text, const std::string& folder) override;
     void Redraw() override;
     void StopTimer() override;
     void Close() override;

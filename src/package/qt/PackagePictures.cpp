@@ -8,18 +8,26 @@ namespace package {
 
 namespace {
 
+bool Decode(const std::vector<std::uint8_t>& bytes, QImage& decoded) {
+    return bytes.size() <= static_cast<std::size_t>(INT_MAX) &&
+           decoded.loadFromData(bytes.data(), static_cast<int>(bytes.size()));
+}
+
 bool LoadDecoded(const LauncherConfig& config, const std::string& name, QImage::Format format, QImage& out) {
     std::vector<std::uint8_t> bytes;
-    if (!config.LoadPackageBytes(name, bytes) || bytes.size() > static_cast<std::size_t>(INT_MAX))
-        return false;
     QImage decoded;
-    if (!decoded.loadFromData(bytes.data(), static_cast<int>(bytes.size())))
+    if (!config.LoadPackageBytes(name, bytes) || !Decode(bytes, decoded))
         return false;
     out = decoded.convertToFormat(format);
     return true;
 }
 
 } // namespace
+
+bool DecodesAsPicture(const std::vector<std::uint8_t>& bytes) {
+    QImage decoded;
+    return Decode(bytes, decoded);
+}
 
 bool LoadPackageImage(const LauncherConfig& config, const std::string& name, QImage& out) {
     return LoadDecoded(config, name, QImage::Format_ARGB32, out);

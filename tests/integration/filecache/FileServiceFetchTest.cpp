@@ -57,7 +57,7 @@ TEST_F(FileServiceFetchTest, ClosedConnectionGetsNoReplyButTheFileIsCached) {
     ReleaseGate();
     EXPECT_TRUE(WaitStored("late.dat", content));
     for (const auto& entry : log.Entries())
-        EXPECT_EQ(entry.text.rfind("get file from remote", 0), std::string::npos) << entry.text;
+        EXPECT_EQ(entry.text.rfind("fetched ", 0), std::string::npos) << entry.text;
 }
 
 } // namespace

@@ -169,10 +169,11 @@ TEST_F(LoadingFlowTest, FailingGameServerIsRetriedUntilItRecovers) {
     ASSERT_TRUE(armed && armed->status == 200);
     RunLoading(Backend() + "/game/start");
     ASSERT_TRUE(View().closed);
-    EXPECT_TRUE(Contains(View().statuses, "retry 1"));
+    // The server's status is named under the failure and under the retry.
+    const std::string cause = "\n服务器返回错误 500";
     EXPECT_TRUE(Contains(View().statuses, "failed:" + Backend() + "/game/start?connectPort=" +
-                                              std::to_string(boundPort) + "&clientversionz=2"));
-    EXPECT_EQ(std::count(View().statuses.begin(), View().statuses.end(), "retry 1"), 3);
+                                              std::to_string(boundPort) + "&clientversionz=2" + cause));
+    EXPECT_EQ(std::count(View().statuses.begin(), View().statuses.end(), "retry 1" + cause), 3);
     // Every failure steps the bar and then puts it back to the first step's mark.
     const std::vector<int> firstPositions(View().barPositions.begin(), View().barPositions.begin() + 6);
     EXPECT_EQ(firstPositions, (std::vector<int>{250, 250, 500, 250, 500, 250}));
@@ -212,7 +213,9 @@ TEST_F(LoadingFlowTest, LoaderThatCannotBeWrittenIsNotReady) {
     windows.onTick = [&](TestLoadingWindow& window) {
         if (window.ticks == 40) {
             EXPECT_FALSE(window.dlg.LoaderReady());
-            EXPECT_TRUE(Contains(window.view.statuses, "failed:" + window.dlg.LoaderPath()));
+            EXPECT_TRUE(Contains(window.view.statuses, "failed:" + window.dlg.LoaderPath() +
+                                                           "\n文件夹不可写入：" +
+                                                           (dir.path() / "game/res").string()));
             fs::remove_all(dir.path() / "game/res/GameLoader.dat");
         }
         return true;

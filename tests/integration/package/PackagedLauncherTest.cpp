@@ -203,6 +203,48 @@ assert len(p) == 5, p
     EXPECT_NE(text_report.output.find("problems (5):"), std::string::npos) << text_report.output;
 }
 
+// What a player would meet at the launcher's start, each found by the launcher's own rule: the
+// settings text gets the case's lines appended (a later key wins), or a picture is cut short.
+TEST_F(PackagedLauncherTest, InspectAppliesTheLaunchersStartUpRules) {
+    const Bytes demoSettings = ReadBytes(dir / "config/cg.txt");
+    const Bytes face = ReadBytes(dir / "config/main1.png");
+    struct Case {
+        std::string appended;
+        std::string problem;
+        bool truncateFace = false;
+    } cases[] = {
+        {"[global]\nspid=../x\n", "spid is \"../x\": it must name folders below the launcher's folder (the "
+                                  "launcher refuses to start)"},
+        {"[global]\nspid=packed/res\n", "spid is \"packed/res\": its first folder has the launcher's own "
+                                        "file name, \"packed\", so it cannot "
+                                        "be created (the launcher refuses to start)"},
+        {"[link5]\ntype=0\n", "no link of type 4 holds the login page and firstUrl names no start address: "
+                              "the launcher window waits "
+                              "for its page for ever"},
+        {"[global]\ngameheader=\n", "gameheader \"\" matches the login page's own address "
+                                    "\"http://127.0.0.1:@DEMO_PORT@/login/index.html\": the page "
+                                    "itself would start the game (an endless loading window)"},
+        {"[global]\nconnectPort=70000\n",
+         "connectPort is 70000, outside 0 to 65336 (the launcher refuses to start)"},
+        {"[global]\nminGameWidth=99999\n",
+         "minGameWidth is 99999, outside 0 to 16384 (the launcher refuses to start)"},
+        {"[global]\ntitle=\xd3\xce\xcf\xb7\n",
+         "启动失败: 装载ini文件失败：config/cg.txt 不是 UTF-8 文本（第 "},
+        {"", "config/main1.png does not decode as a picture (the launcher shows nothing of it)", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        Bytes settings = demoSettings;
+        settings.insert(settings.end(), c.appended.begin(), c.appended.end());
+        WriteBytes(dir / "config/cg.txt", settings);
+        WriteBytes(dir / "config/main1.png", c.truncateFace ? Bytes(face.begin(), face.begin() + 200) : face);
+        fs::remove(dir / "packed");
+        Result report = Tool("inspect " + Quote(Pack("packed")));
+        EXPECT_EQ(report.exitCode, 1);
+        EXPECT_NE(report.output.find("problems (1):\n  " + c.problem), std::string::npos) << report.output;
+    }
+}
+
 TEST_F(PackagedLauncherTest, InspectReportsWhatStopsTheLauncher) {
     Result bare = Tool("inspect " + Quote(dir / "exe"));
     EXPECT_EQ(bare.exitCode, 1);

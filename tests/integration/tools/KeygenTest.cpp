@@ -49,12 +49,23 @@ TEST(KeygenTest, WritesAnOwnerOnlyPrivateKeyAndPrintsItsPublicHalf) {
     // A second key pair never overwrites the first; each run makes a new one.
     const auto again = RunTool({"keygen", "--out", (dir / "publisher").string()});
     EXPECT_NE(again.exitCode, 0);
-    EXPECT_NE(again.err.find("must not exist yet"), std::string::npos) << again.err;
+    EXPECT_NE(again.err.find("it exists already; keygen never overwrites a key"), std::string::npos)
+        << again.err;
     EXPECT_EQ(ReadText(key), privateKey);
     const auto other = RunTool({"keygen", "--out", (dir / "other").string()});
     ASSERT_EQ(other.exitCode, 0) << other.err;
     EXPECT_NE(ReadText(dir / "other.key"), privateKey);
     EXPECT_NE(other.out, made.out);
+}
+
+// A folder that is missing is made, for its owner only, since it holds the private key.
+TEST(KeygenTest, CreatesAMissingFolderForItsOwner) {
+    TempDir dir;
+    const auto made = RunTool({"keygen", "--out", (dir / "keys/update").string()});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "keys/update.key"));
+    EXPECT_EQ(std::filesystem::status(dir / "keys").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
 }
 
 } // namespace

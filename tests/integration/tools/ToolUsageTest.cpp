@@ -66,8 +66,9 @@ TEST(ToolUsageTest, HelpIsGeneratedForEveryCommand) {
     std::regex commandLine("\n  ([a-z-]+) +[a-z]");
     for (std::sregex_iterator it(overview.out.begin(), overview.out.end(), commandLine), end; it != end; ++it)
         listed.insert((*it)[1]);
-    const std::set<std::string> expected{"build-content", "encrypt-frame", "inspect",         "keygen",
-                                         "pack",          "serve-demo",    "serve-resources", "sign-update"};
+    const std::set<std::string> expected{
+        "build-content",   "encrypt-frame",      "inspect",    "keygen", "pack", "serve-demo",
+        "serve-resources", "settings-reference", "sign-update"};
     EXPECT_EQ(listed, expected) << overview.out;
 
     const std::pair<std::string, std::vector<std::string>> options[] = {

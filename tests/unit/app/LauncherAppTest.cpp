@@ -65,7 +65,8 @@ struct RecordingLoadingWindow : app::ILoadingWindow {
     app::LauncherApp& app;
     RecordingLoadingWindow(Recorder& r, app::LauncherApp& a) : recorder(r), app(a) {}
     void SetGameAddress(const std::string& address) override { recorder.loadingAddress = address; }
-    void OnDownload(int kind, bool, const uint8_t*, size_t, const std::string&) override {
+    void OnDownload(int kind, bool, const uint8_t*, size_t, const std::string&,
+                    const loading::FailureCause&) override {
         recorder.loadingKinds.push_back(kind);
     }
     int RunModal() override {
@@ -233,14 +234,68 @@ TEST_F(LauncherAppTest, ExecutableOnTheDesktopKeepsItsFilesInTheDataFolder) {
     app.ExitInstance();
 }
 
-TEST_F(LauncherAppTest, SpidLeavingItsFolderIsRefused) {
-    Package("spid=../../etc");
+// Every refusal at start-up says why in a box, opens no window and ends the process with a
+// status that is not 0.
+TEST_F(LauncherAppTest, StartUpRefusalsSayWhyAndExitWithFailure) {
+    const std::string good = "[global]\nlinkCount=1\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> items;
+        std::string box; // empty: no refusal
+    } cases[] = {
+        {"fit", {{"config/cg.txt", good}, {"config/main1.png", "PNG face"}}, ""},
+        {"no settings text", {{"config/main1.png", "PNG face"}}, "读取ini文件失败"},
+        {"settings text in GBK",
+         {{"config/cg.txt", good + "title=\xd3\xce\xcf\xb7\n"}, {"config/main1.png", "PNG face"}},
+         "装载ini文件失败：config/cg.txt 不是 UTF-8 文本（第 3 行）"},
+        {"no face picture", {{"config/cg.txt", good}}, "读取图片失败：config/main1.png"},
+        {"spid leaving its folder",
+         {{"config/cg.txt", good + "spid=../x\n"}, {"config/main1.png", "PNG face"}},
+         "配置错误：spid 必须是启动器所在文件夹下的文件夹名，当前为 \"../x\""},
+        {"spid through the executable",
+         {{"config/cg.txt", good + "spid=Launcher/res\n"}, {"config/main1.png", "PNG face"}},
+         "配置错误：spid 的第一个文件夹与启动器程序同名，无法创建：\"Launcher/res\""},
+        {"port beyond the last",
+         {{"config/cg.txt", good + "connectPort=70000\n"}, {"config/main1.png", "PNG face"}},
+         "配置错误：cg.txt 中 connectPort=70000 超出允许范围 0 至 65336"},
+        {"window beyond any screen",
+         {{"config/cg.txt", good + "minGameWidth=99999\n"}, {"config/main1.png", "PNG face"}},
+         "配置错误：cg.txt 中 minGameWidth=99999 超出允许范围 0 至 16384"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        package_fixtures::WriteBytes(exe, package_fixtures::Concat(package_fixtures::ReadBytes("/bin/true"),
+                                                                   package_fixtures::MakeZip(c.items)));
+        boxes.shown.clear();
+        RecordingFactory factory;
+        app::LauncherApp app(factory);
+        EXPECT_FALSE(Start(app));
+        const int exitCode = app.ExitInstance();
+        if (c.box.empty()) {
+            EXPECT_EQ(exitCode, 0);
+            EXPECT_EQ(factory.recorder.shown, std::vector<std::string>{"launcher"});
+            EXPECT_TRUE(boxes.shown.empty());
+            continue;
+        }
+        EXPECT_EQ(exitCode, app::LauncherApp::kRefusedExitCode);
+        EXPECT_TRUE(factory.recorder.shown.empty());
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].caption, "启动失败");
+        EXPECT_EQ(boxes.shown[0].text, c.box);
+    }
+}
+
+// A folder of the local resource directory that cannot be made (a file stands in its way)
+// stops start-up with the folder named.
+TEST_F(LauncherAppTest, LocalResourceDirectoryThatCannotBeMadeIsRefused) {
+    Package("");
+    std::ofstream(exeFolder / "res") << "a file";
     app::LauncherApp app(windows);
     EXPECT_FALSE(Start(app));
-    EXPECT_TRUE(windows.recorder.shown.empty());
+    EXPECT_EQ(app.ExitInstance(), app::LauncherApp::kRefusedExitCode);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].caption, "启动失败");
-    app.ExitInstance();
+    EXPECT_EQ(boxes.shown[0].text, "无法创建游戏文件夹：" + exeFolder.string() +
+                                       "/res/ours/\n请确认该位置可以写入，且没有同名的文件。");
 }
 
 TEST_F(LauncherAppTest, SystemIntegrationFollowsItsSwitches) {

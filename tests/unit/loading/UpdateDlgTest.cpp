@@ -6,12 +6,17 @@
 #include "loading/DownloadKind.h"
 #include "skin/CProgressModel.h"
 #include "support/FakeLoadingHost.h"
+#include "support/ForkedChild.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 #include "unit/package/PackageFixtures.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +26,8 @@ using loading::UpdateDlg;
 struct RecordingView : loading::IUpdateDlgView {
     std::vector<std::string> statuses;
     std::vector<std::string> messages;
+    std::vector<std::string> asked; // the local failure boxes: text|folder
+    loading::LocalFailureChoice answer = loading::LocalFailureChoice::Retry;
     CProgressModel bar;
     int redraws = 0;
     bool timerStopped = false, closed = false, cancelled = false;
@@ -33,6 +40,11 @@ struct RecordingView : loading::IUpdateDlgView {
     void SetBarPos(int position) override { bar.SetPos(position); }
     void StepBar() override { bar.StepBar(); }
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    loading::LocalFailureChoice AskAboutLocalFailure(const std::string& text,
+                                                     const std::string& folder) override {
+        asked.push_back(text + "|" + folder);
+        return answer;
+    }
     void Redraw() override { ++redraws; }
     void StopTimer() override { timerStopped = true; }
     void Close() override { closed = true; }
@@ -84,8 +96,9 @@ struct Loading {
             n += download.first == kind;
         return n;
     }
-    void Complete(int kind, bool ok, const std::string& body) {
-        dlg.OnDownload(kind, ok, reinterpret_cast<const uint8_t*>(body.data()), body.size(), Requested(kind));
+    void Complete(int kind, bool ok, const std::string& body, const loading::FailureCause& cause = {}) {
+        dlg.OnDownload(kind, ok, reinterpret_cast<const uint8_t*>(body.data()), body.size(), Requested(kind),
+                       cause);
     }
 };
 
@@ -240,7 +253,8 @@ TEST_F(UpdateDlgTest, UnwritableFileStaysOnTheStatusLineUntilItsRetry) {
     Complete(loading::GameInfo, true, kGameInfo);
     Complete(loading::HashKey, true, CheckFile());
     Complete(loading::GameLoader, true, kLoader);
-    const std::string failed = "failed: " + host.localDirectory + "loader.bin";
+    const std::string failed =
+        "failed: " + host.localDirectory + "loader.bin\n文件夹不可写入：" + dir.path().string();
     EXPECT_EQ(view.Status(), failed);
     EXPECT_EQ(view.bar.Pos(), 750);
     EXPECT_EQ(Count(loading::GameLoader), 1u);
@@ -249,9 +263,100 @@ TEST_F(UpdateDlgTest, UnwritableFileStaysOnTheStatusLineUntilItsRetry) {
     EXPECT_EQ(view.Status(), failed);
     host.nowMs += 1;
     dlg.OnTimer();
-    EXPECT_EQ(view.Status(), "retry 4");
+    EXPECT_EQ(view.Status(), "retry 4\n文件夹不可写入：" + dir.path().string());
     EXPECT_EQ(Count(loading::GameLoader), 2u);
     EXPECT_FALSE(dlg.LoaderReady());
+}
+
+// Every network cause is named on a second line under the failure and under the retry.
+TEST_F(UpdateDlgTest, FailuresNameTheirCause) {
+    using loading::FailureCause;
+    struct Case {
+        FailureCause cause;
+        std::string named; // empty: nothing is added
+    } cases[] = {
+        {{FailureCause::ServerStatus, 404, {}}, "\n服务器返回错误 404"},
+        {{FailureCause::NoConnection, 0, {}}, "\n无法连接服务器"},
+        {{FailureCause::CertificateNotTrusted, 0, {}}, "\n服务器证书不受信任"},
+        {{FailureCause::TimedOut, 0, {}}, "\n连接超时"},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir caseDir;
+        Loading window(settings, caseDir.path().string() + "/");
+        const std::string address = window.Requested(loading::GameInfo);
+        window.Complete(loading::GameInfo, false, "", c.cause);
+        EXPECT_EQ(window.view.Status(), "retry 1" + c.named) << c.named;
+        window.Complete(loading::GameInfo, false, "", c.cause);
+        EXPECT_EQ(window.view.Status(), "failed: " + address + c.named) << c.named;
+        EXPECT_TRUE(window.view.asked.empty()) << "a network cause is retried without end";
+    }
+}
+
+// A local cause is tried kLocalTriesBeforeAsking times, then the player chooses: retry starts
+// over at once, quit ends the loading with nothing more asked of the network.
+TEST_F(UpdateDlgTest, LocalCauseStopsRetryingAndAsksThePlayer) {
+    for (auto answer : {loading::LocalFailureChoice::Retry, loading::LocalFailureChoice::Quit}) {
+        testing_support::TempDir caseDir;
+        fs::create_directories(caseDir.path() / "loader.bin");
+        Loading window(settings, caseDir.path().string() + "/");
+        window.view.answer = answer;
+        window.Complete(loading::GameInfo, true, kGameInfo);
+        window.Complete(loading::HashKey, true, CheckFile());
+        for (int attempt = 1; attempt < UpdateDlg::kLocalTriesBeforeAsking; ++attempt) {
+            window.Complete(loading::GameLoader, true, kLoader);
+            window.host.nowMs += 1000;
+            window.dlg.OnTimer();
+            EXPECT_EQ(window.Count(loading::GameLoader), 1u + attempt);
+        }
+        EXPECT_TRUE(window.view.asked.empty());
+        window.Complete(loading::GameLoader, true, kLoader);
+        const std::string folder = caseDir.path().string();
+        ASSERT_EQ(window.view.asked,
+                  std::vector<std::string>{"无法保存游戏文件。\n文件夹不可写入：" + folder +
+                                           "\n请确认该文件夹存在且当前用户可以写入，然后重试。|" + folder});
+        const bool retry = answer == loading::LocalFailureChoice::Retry;
+        EXPECT_EQ(window.Count(loading::GameLoader), retry ? 4u : 3u);
+        EXPECT_EQ(window.view.cancelled, !retry);
+        EXPECT_EQ(window.host.newLaunchers, 0);
+        window.host.nowMs += 60000;
+        window.dlg.OnTimer();
+        EXPECT_EQ(window.Count(loading::GameLoader), retry ? 4u : 3u);
+    }
+}
+
+// A real full disk: a child process mounts a 64 KiB file system of its own (in a mount namespace
+// of its own) on a scratch folder, which takes no loader of 1 MiB. The child reports its last
+// status line through a pipe.
+TEST_F(UpdateDlgTest, FullDiskIsNamed) {
+    const std::string folder = dir.path().string();
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(report[0]);
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+            _exit(77);
+        Loading window(settings, folder + "/");
+        window.Complete(loading::GameInfo, true, kGameInfo);
+        window.Complete(loading::HashKey, true, CheckFile());
+        window.Complete(loading::GameLoader, true, std::string(1 << 20, 'L'));
+        const std::string status = window.view.Status();
+        _exit(write(report[1], status.data(), status.size()) == static_cast<ssize_t>(status.size()) ? 0 : 1);
+    }
+    close(report[1]);
+    std::string status;
+    char buffer[512];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;)
+        status.append(buffer, static_cast<size_t>(n));
+    close(report[0]);
+    const int exitCode = testing_support::EndChild(child);
+    if (exitCode == 77)
+        GTEST_SKIP() << "needs the right to mount a file system in a namespace of its own";
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(status, "failed: " + folder + "/loader.bin\n磁盘空间不足：" + folder);
 }
 
 TEST_F(UpdateDlgTest, BrokenAnswersLeaveTheWindowWaiting) {

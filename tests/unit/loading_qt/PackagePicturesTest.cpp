@@ -34,7 +34,7 @@ TEST(PackagePicturesTest, LoadsDecodesAndReportsMissingItems) {
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(package::LoadPackageImage(config, "config/A.png", image));
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "读取图片失败");
+    EXPECT_EQ(boxes.shown[0].text, "读取图片失败：config/A.png");
     EXPECT_EQ(boxes.shown[0].caption, "启动失败");
 }
 

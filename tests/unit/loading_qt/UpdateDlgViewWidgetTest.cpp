@@ -149,7 +149,7 @@ TEST_F(UpdateDlgViewTest, MissingPictureEndsTheWindowWithoutLoading) {
     QTimer::singleShot(5000, view.get(), [&] { view->done(99); });
     EXPECT_EQ(view->exec(), QDialog::Rejected);
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "读取图片失败");
+    EXPECT_EQ(boxes.shown[0].text, "读取图片失败：config/8_d.png");
     EXPECT_EQ(boxes.shown[0].caption, "启动失败");
     EXPECT_TRUE(host.downloads.empty());
     EXPECT_FALSE(view->IsLoadingStarted());

@@ -104,7 +104,7 @@ TEST_F(LauncherConfigTest, MissingItemsShowTheirMessages) {
     Bytes picture{9};
     EXPECT_FALSE(config.LoadPackageBytes("config/main1.png", picture));
     EXPECT_TRUE(picture.empty());
-    EXPECT_EQ(Shown(), "启动失败|读取图片失败");
+    EXPECT_EQ(Shown(), "启动失败|读取图片失败：config/main1.png");
     boxes.shown.clear();
     EXPECT_TRUE(config.LoadPackageBytes("config/other.txt", picture));
     EXPECT_EQ(Shown(), "");

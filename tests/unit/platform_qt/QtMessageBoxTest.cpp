@@ -1,4 +1,5 @@
 #include "platform/qt/QtMessageBox.h"
+#include "platform/qt/QtTranslations.h"
 
 #include "support/qt/ModalGuard.h"
 
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -79,3 +81,18 @@ TEST(QtMessageBoxTest, TextsButtonsDefaultsAndAnswers) {
 }
 
 } // namespace
+
+// Under a Chinese locale the standard buttons speak Chinese; the translation goes again after.
+TEST(QtMessageBoxTest, StandardButtonsFollowTheUsersLanguage) {
+    ASSERT_TRUE(platform::InstallQtTranslations(QLocale(QLocale::Chinese, QLocale::China)))
+        << "Qt's translations are installed (qt6-translations-l10n)";
+    QMessageBox box(QMessageBox::NoIcon, "启动失败", "读取图片失败", QMessageBox::Ok | QMessageBox::Cancel);
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString("确定"));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString("取消"));
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+    QMessageBox english(QMessageBox::NoIcon, "c", "t", QMessageBox::Ok);
+    EXPECT_EQ(english.button(QMessageBox::Ok)->text(), QString("OK"));
+}

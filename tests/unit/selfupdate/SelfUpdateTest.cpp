@@ -4,6 +4,7 @@
 #include "loading/UpdateScript.h"
 #include "loading/UpdateSignature.h"
 #include "support/TempDir.h"
+#include "unit/package/PackageFixtures.h"
 
 #include <filesystem>
 #include <fstream>
@@ -142,6 +143,26 @@ TEST_F(SignedUpdate, GoodSignatureWritesTheScriptAndQuits) {
     EXPECT_EQ(text, loading::BuildUpdateScript("/opt/game/Launcher", host.localDir, download));
     EXPECT_TRUE(host.marked);
     EXPECT_TRUE(host.quit);
+}
+
+// A packaged launcher of another version than the version file announced would be offered again
+// at its every start: it is refused, one of the announced version is installed.
+TEST_F(SignedUpdate, PackagedUpdateMustCarryTheAnnouncedVersion) {
+    for (std::string packaged : {"1.0", "1.2", "1.1"}) {
+        RecordingHost fresh;
+        fresh.localDir = host.localDir;
+        host = fresh;
+        CSelfUpdate update("u.example", 80, "/version.txt", {"1.0", "/files/Launcher", publicKey}, host);
+        update.OnDownload(loading::VersionCheck, true, Bytes("1.1"), 3);
+        const auto bytes = package_fixtures::Concat(
+            package_fixtures::ReadBytes("/bin/true"),
+            package_fixtures::MakeZip({{"config/cg.txt", "[global]\nversion=" + packaged + "\n"}}));
+        const std::string body(bytes.begin(), bytes.end());
+        const std::string signature = Sign(privateKey, body);
+        Deliver(update, body, &signature);
+        EXPECT_EQ(host.marked, packaged == "1.1") << packaged;
+        fs::remove(dir.path() / loading::kUpdateScriptName);
+    }
 }
 
 TEST_F(SignedUpdate, EveryBadSignatureKeepsTheRunningVersion) {
