@@ -25,6 +25,8 @@ void EndAllWindows() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any thread starts: takes the bundle's path out of the environment.
+    platform::BundlePath();
     platform::PrepareFlashPlayerHost();
     // Qt takes its own options (such as -platform) out of argv here.
     QApplication application(argc, argv);
