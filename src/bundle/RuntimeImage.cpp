@@ -54,7 +54,8 @@ bool IsSafePath(const std::string& path) {
 // Writes the archive's entries as its bytes arrive.
 class TarWriter {
 public:
-    TarWriter(std::string target, std::vector<RuntimeFile>& files) : target_(std::move(target)), files_(files) {}
+    TarWriter(std::string target, std::vector<RuntimeFile>& files)
+        : target_(std::move(target)), files_(files) {}
     ~TarWriter() { CloseFile(); }
 
     bool Feed(const char* data, std::size_t size) {

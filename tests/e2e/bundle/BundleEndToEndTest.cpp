@@ -38,8 +38,8 @@ size_t Count(const std::string& text, const std::string& part) {
 }
 
 int Pack(const fs::path& config, const fs::path& out) {
-    return RunLauncherTool({"pack", "--exe", BuiltProgram("launcher-bundle"), "--config", config.string(), "--out",
-                            out.string()})
+    return RunLauncherTool({"pack", "--exe", BuiltProgram("launcher-bundle"), "--config", config.string(),
+                            "--out", out.string()})
         .exitCode;
 }
 
@@ -75,34 +75,43 @@ protected:
         ASSERT_EQ(testing_support::BuildDemoGameContent(dir.path(), DEMO_GAME_SWF), "");
         fs::create_directories(dir / "game");
         fs::create_directories(dir / "update");
-        backend = testing_support::StartLauncherTool({"serve-demo", "--content", (dir / "content").string(), "--login",
-                                                      (testing_support::SourceTree() / "demo/login").string(),
-                                                      "--update", (dir / "update").string()});
+        backend = testing_support::StartLauncherTool(
+            {"serve-demo", "--content", (dir / "content").string(), "--login",
+             (testing_support::SourceTree() / "demo/login").string(), "--update", (dir / "update").string()});
         port = backend->ReadPort();
         ASSERT_GT(port, 0);
-        if (geteuid() == 0) { // the sandbox's user writes its home and the game's folder
-            std::string why;
-            const auto user = testing_support::SecondUser(why);
-            ASSERT_TRUE(user) << why;
-            for (const fs::path& owned : {dir.path(), dir / "game"})
-                ASSERT_EQ(chown(owned.c_str(), user->uid, user->gid), 0);
-        }
+        GiveToPlayer(dir.path());
+        GiveToPlayer(dir / "game");
     }
 
     // `program` run in the desktop's root file system as an ordinary user, with only this test's
     // folder (at its own path) and the X server's socket from the host.
     std::vector<std::string> OnTheDesktop(const fs::path& program) const {
-        const std::string socket = "/tmp/.X11-unix/X" + display;
-        const auto command = testing_support::AsUnprivilegedUser(
-            {Env("BWRAP"),   "--unshare-user", "--uid",      "1000",          "--gid",   "1000",
-             "--unshare-ipc", "--die-with-parent", "--ro-bind", Env("DESKTOP_ROOTFS"), "/", "--proc", "/proc",
-             "--dev",         "/dev",          "--tmpfs",    "/tmp",          "--ro-bind", socket, socket,
-             "--bind",        dir.path().string(), dir.path().string(), "--clearenv",
-             "--setenv",      "HOME",          dir.path().string(), "--setenv", "DISPLAY", ":" + display,
-             "--setenv",      "PATH",          "/usr/bin:/bin", "--setenv", "LAUNCHER_LOG", log.string(),
-             "--setenv",      "ASAN_OPTIONS",  Env("ASAN_OPTIONS"), "--chdir", dir.path().string(),
-             program.string()});
-        return command.value_or(std::vector<std::string>{});
+        const std::string socket = "/tmp/.X11-unix/X" + display, home = dir.path().string();
+        std::vector<std::string> argv{Env("BWRAP"), "--unshare-user", "--uid", "1000", "--gid", "1000"};
+        const auto add = [&](std::initializer_list<std::string> part) { argv.insert(argv.end(), part); };
+        add({"--unshare-ipc", "--die-with-parent", "--ro-bind", Env("DESKTOP_ROOTFS"), "/"});
+        add({"--proc", "/proc", "--dev", "/dev", "--tmpfs", "/tmp", "--ro-bind", socket, socket});
+        add({"--bind", home, home, "--chdir", home, "--clearenv"});
+        const std::pair<const char*, std::string> environment[] = {{"HOME", home},
+                                                                   {"DISPLAY", ":" + display},
+                                                                   {"PATH", "/usr/bin:/bin"},
+                                                                   {"LAUNCHER_LOG", log.string()},
+                                                                   {"ASAN_OPTIONS", Env("ASAN_OPTIONS")}};
+        for (const auto& [name, value] : environment)
+            add({"--setenv", name, value});
+        argv.push_back(program.string());
+        return testing_support::AsUnprivilegedUser(argv).value_or(std::vector<std::string>{});
+    }
+
+    // As root, hands `path` to the sandbox's user, as a player owns the game they downloaded.
+    static void GiveToPlayer(const fs::path& path) {
+        if (geteuid() != 0)
+            return;
+        std::string why;
+        const auto user = testing_support::SecondUser(why);
+        ASSERT_TRUE(user) << why;
+        ASSERT_EQ(chown(path.c_str(), user->uid, user->gid), 0) << path;
     }
 
     std::string Base() const { return "http://127.0.0.1:" + std::to_string(port); }
@@ -112,6 +121,7 @@ TEST_F(BundleOnBareDesktop, PlaysTheDemoFromTheLoginPageToTheGamesOwnEnd) {
     testing_support::WriteDemoConfig(dir / "config", {.port = port, .global = {}, .autoLogin = true});
     const fs::path game = dir / "game/Demo Game";
     ASSERT_EQ(Pack(dir / "config", game), 0);
+    GiveToPlayer(game);
     const auto command = OnTheDesktop(game);
     ASSERT_FALSE(command.empty()) << "no ordinary user to run as";
 
@@ -133,7 +143,8 @@ TEST_F(BundleOnBareDesktop, PlaysTheDemoFromTheLoginPageToTheGamesOwnEnd) {
     // The game's resources are kept beside the bundle, the file the player started.
     for (const char* resource : {"pictures/banner.png", "texts/welcome.txt"}) {
         ASSERT_TRUE(fs::exists(dir / "game/demo_game/res" / resource)) << resource;
-        EXPECT_EQ(fs::file_size(dir / "game/demo_game/res" / resource), fs::file_size(dir / "resources" / resource))
+        EXPECT_EQ(fs::file_size(dir / "game/demo_game/res" / resource),
+                  fs::file_size(dir / "resources" / resource))
             << resource;
     }
     // The runtime was unpacked once into the player's cache.
@@ -149,15 +160,16 @@ TEST_F(BundleOnBareDesktop, SignedNextBundleReplacesTheFileAndStartsOnce) {
     testing_support::WriteText(dir / "publisher.key", privateKey);
     // Both versions start straight into the demo game's unattended play.
     auto settings = [&](const char* version) {
-        return testing_support::DemoConfig{.port = port,
-                                           .global = {{"firstUrl", Base() + "/game/start?user=player1&demoAuto=1"},
-                                                      {"version", version},
-                                                      {"server", "127.0.0.1"},
-                                                      {"port", std::to_string(port)},
-                                                      {"versionUrl", "/update/version.txt"},
-                                                      {"exeUrl", "/update/launcher"},
-                                                      {"updateKey", publicKey}},
-                                           .autoLogin = false};
+        return testing_support::DemoConfig{
+            .port = port,
+            .global = {{"firstUrl", Base() + "/game/start?user=player1&demoAuto=1"},
+                       {"version", version},
+                       {"server", "127.0.0.1"},
+                       {"port", std::to_string(port)},
+                       {"versionUrl", "/update/version.txt"},
+                       {"exeUrl", "/update/launcher"},
+                       {"updateKey", publicKey}},
+            .autoLogin = false};
     };
     testing_support::WriteDemoConfig(dir / "config-1.1", settings("1.1"));
     ASSERT_EQ(Pack(dir / "config-1.1", dir / "update/launcher"), 0);
@@ -170,12 +182,14 @@ TEST_F(BundleOnBareDesktop, SignedNextBundleReplacesTheFileAndStartsOnce) {
     testing_support::WriteDemoConfig(dir / "config-1.0", settings("1.0"));
     const fs::path game = dir / "game/Demo Game";
     ASSERT_EQ(Pack(dir / "config-1.0", game), 0);
+    GiveToPlayer(game);
 
     ChildProcess launcher(OnTheDesktop(game));
     EXPECT_EQ(launcher.Wait(120000), 0) << ReadText(log);
     // The new bundle, started by the update script when version 1.0 ended, plays to the end.
-    ASSERT_TRUE(testing_support::PollUntil([&] { return ReadText(log).find("game window closed") != std::string::npos; },
-                                           std::chrono::seconds(200), std::chrono::milliseconds(100)))
+    ASSERT_TRUE(testing_support::PollUntil(
+        [&] { return ReadText(log).find("game window closed") != std::string::npos; },
+        std::chrono::seconds(200), std::chrono::milliseconds(100)))
         << ReadText(log);
     const std::string text = ReadText(log);
     EXPECT_EQ(Count(text, "update ready: installed when the launcher ends"), 1u) << text;

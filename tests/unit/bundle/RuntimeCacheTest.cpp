@@ -29,10 +29,11 @@ std::string Shell(const std::string& script) {
 fs::path MakeImage(const fs::path& folder, const std::string& name, const std::string& tarOptions,
                    const std::string& key = "") {
     const std::string tar = (folder / (name + ".tar")).string(), image = (folder / name).string();
-    Shell("cd '" + (folder / "tree").string() + "' && tar --format=ustar " + tarOptions + " -cf '" + tar + "'");
+    Shell("cd '" + (folder / "tree").string() + "' && tar --format=ustar " + tarOptions + " -cf '" + tar +
+          "'");
     const std::string hash = key.empty() ? Shell("sha256sum '" + tar + "' | cut -c1-64").substr(0, 64) : key;
-    Shell("printf 'LAUNCHER-RUNTIME-1 %s\\n' " + hash + " > '" + image + "' && " + std::getenv("ZSTD") + " -q -c '" +
-          tar + "' >> '" + image + "'");
+    Shell("printf 'LAUNCHER-RUNTIME-1 %s\\n' " + hash + " > '" + image + "' && " + std::getenv("ZSTD") +
+          " -q -c '" + tar + "' >> '" + image + "'");
     return image;
 }
 
@@ -76,7 +77,8 @@ TEST_F(RuntimeCache, UnpacksOnceAndUnpacksADamagedCopyAgain) {
     EXPECT_EQ(ReadText(root / image.key / "bin/launcher"), ReadText(dir / "tree/bin/launcher"));
     EXPECT_EQ(ReadText(root / image.key / "bin/qt.conf"), "[Paths]\nPrefix=..\n");
     EXPECT_TRUE(fs::exists(root / image.key / "empty"));
-    EXPECT_TRUE((fs::status(root / image.key / "bin/launcher").permissions() & fs::perms::owner_exec) != fs::perms::none);
+    EXPECT_TRUE((fs::status(root / image.key / "bin/launcher").permissions() & fs::perms::owner_exec) !=
+                fs::perms::none);
     ::close(ready.lockFd);
 
     // Cut short behind the stub's back: the next start unpacks the runtime again.
