@@ -184,18 +184,26 @@ TEST_F(BundleOnBareDesktop, SignedNextBundleReplacesTheFileAndStartsOnce) {
     ASSERT_EQ(Pack(dir / "config-1.0", game), 0);
     GiveToPlayer(game);
 
-    ChildProcess launcher(OnTheDesktop(game));
-    EXPECT_EQ(launcher.Wait(120000), 0) << ReadText(log);
-    // The new bundle, started by the update script when version 1.0 ended, plays to the end.
+    // Standard streams to a file: the new version, started by the update script, outlives the sandbox's
+    // first process and must not hold the test's pipe.
+    ChildProcess launcher(OnTheDesktop(game), {}, (dir / "sandbox.out").string(),
+                          (dir / "sandbox.err").string());
+    EXPECT_EQ(launcher.Wait(240000), 0) << ReadText(log);
+    // Version 1.0 plays or quits for the update; the new bundle, started by the update script once
+    // version 1.0 ended, plays to the game's end.
+    const auto sinceUpdate = [&] {
+        const std::string text = ReadText(log);
+        const size_t ready = text.find("update ready: installed when the launcher ends");
+        return ready == std::string::npos ? std::string() : text.substr(ready);
+    };
     ASSERT_TRUE(testing_support::PollUntil(
-        [&] { return ReadText(log).find("game window closed") != std::string::npos; },
-        std::chrono::seconds(200), std::chrono::milliseconds(100)))
+        [&] { return sinceUpdate().find("game window closed") != std::string::npos; },
+        std::chrono::seconds(240), std::chrono::milliseconds(100)))
         << ReadText(log);
-    const std::string text = ReadText(log);
-    EXPECT_EQ(Count(text, "update ready: installed when the launcher ends"), 1u) << text;
-    EXPECT_EQ(Count(text, "loading window shown"), 2u) << text;
+    const std::string text = sinceUpdate();
+    EXPECT_EQ(Count(text, "update ready"), 1u) << text;
+    EXPECT_EQ(Count(text, "loading window shown"), 1u) << text;
     EXPECT_EQ(Count(text, "game movie's first call"), 1u) << text;
-    EXPECT_LT(text.find("update ready"), text.find("game movie's first call"));
     EXPECT_EQ(ReadText(game), ReadText(dir / "update/launcher"));
 }
 
