@@ -189,21 +189,21 @@ TEST_F(BundleOnBareDesktop, SignedNextBundleReplacesTheFileAndStartsOnce) {
     ChildProcess launcher(OnTheDesktop(game), {}, (dir / "sandbox.out").string(),
                           (dir / "sandbox.err").string());
     EXPECT_EQ(launcher.Wait(240000), 0) << ReadText(log);
-    // Version 1.0 plays or quits for the update; the new bundle, started by the update script once
-    // version 1.0 ended, plays to the game's end.
-    const auto sinceUpdate = [&] {
+    // Version 1.0 quits for the update (or plays first when it arrives late); the new bundle,
+    // started by the update script once version 1.0 ended, plays to the game's end.
+    const auto secondRun = [&] {
         const std::string text = ReadText(log);
-        const size_t ready = text.find("update ready: installed when the launcher ends");
-        return ready == std::string::npos ? std::string() : text.substr(ready);
+        const size_t first = text.find("loading window shown");
+        const size_t second =
+            first == std::string::npos ? first : text.find("loading window shown", first + 1);
+        return second == std::string::npos ? std::string() : text.substr(second);
     };
     ASSERT_TRUE(testing_support::PollUntil(
-        [&] { return sinceUpdate().find("game window closed") != std::string::npos; },
+        [&] { return secondRun().find("game window closed with 1") != std::string::npos; },
         std::chrono::seconds(240), std::chrono::milliseconds(100)))
         << ReadText(log);
-    const std::string text = sinceUpdate();
-    EXPECT_EQ(Count(text, "update ready"), 1u) << text;
-    EXPECT_EQ(Count(text, "loading window shown"), 1u) << text;
-    EXPECT_EQ(Count(text, "game movie's first call"), 1u) << text;
+    EXPECT_EQ(Count(ReadText(log), "loading window shown"), 2u) << ReadText(log);
+    EXPECT_EQ(Count(secondRun(), "game movie's first call"), 1u) << ReadText(log);
     EXPECT_EQ(ReadText(game), ReadText(dir / "update/launcher"));
 }
 
