@@ -1,5 +1,7 @@
 #include "platform/MappedFile.h"
 
+#include "platform/UserFolders.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -44,7 +46,9 @@ void MappedFile::Close() {
 }
 
 std::string OwnExecutablePath() {
-    return "/proc/self/exe";
+    // Run from a bundle, the package follows the bundle, not the unpacked launcher.
+    const std::string bundle = BundlePath();
+    return bundle.empty() ? "/proc/self/exe" : bundle;
 }
 
 } // namespace platform

@@ -32,7 +32,7 @@ private:
     std::size_t size_ = 0;
 };
 
-// The path under which the running executable can be opened.
+// The path under which the file carrying the running launcher (and its package) can be opened.
 std::string OwnExecutablePath();
 
 } // namespace platform

@@ -46,7 +46,19 @@ bool ParseUserDir(const std::string& line, const std::string& name, std::string&
 
 } // namespace
 
+std::string BundlePath() {
+    static const std::string path = [] {
+        const char* value = std::getenv(kBundlePathVariable);
+        std::string bundle = value && *value == '/' ? value : "";
+        unsetenv(kBundlePathVariable);
+        return bundle;
+    }();
+    return path;
+}
+
 std::string ExecutablePath() {
+    if (std::string bundle = BundlePath(); !bundle.empty())
+        return bundle;
     char buffer[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
     if (length <= 0)

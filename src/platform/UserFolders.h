@@ -5,8 +5,16 @@
 
 namespace platform {
 
-// Full path of the running executable (resolved /proc/self/exe); empty when unknown.
+// Set by a bundle's stub for the launcher it starts from the unpacked runtime: the bundle's path.
+inline constexpr const char* kBundlePathVariable = "LAUNCHER_BUNDLE";
+
+// The file this launcher was started from: the bundle that carries it, when it runs from one;
+// otherwise the running executable (resolved /proc/self/exe). Empty when unknown.
 std::string ExecutablePath();
+// The bundle this launcher was started from; empty when it runs as a plain executable. Read
+// once; the variable is then taken out of the environment, so that no program started later
+// (a browser, a helper) mistakes itself for a bundled launcher.
+std::string BundlePath();
 
 // True when files can be created in the folder (also for root on a read-only file system).
 bool IsWritableFolder(const std::string& folder);

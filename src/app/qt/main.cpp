@@ -39,6 +39,8 @@ void EndAllWindows() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any thread starts: takes the bundle's path out of the environment.
+    platform::BundlePath();
     // An ordinary user's pages run in the web engine's sandbox where it can start, and without it
     // where the system forbids what it needs (rather than showing empty windows). Root keeps the
     // engine's own rule: no sandbox.
