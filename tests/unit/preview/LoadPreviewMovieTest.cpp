@@ -19,7 +19,8 @@ TEST(LoadPreviewMovie, SwfFileReachesTheControlUnchangedAndStarts) {
     std::string error;
     ASSERT_TRUE(preview::LoadPreviewMovie(&control, (dir / "a.swf").string(), "", error)) << error;
     EXPECT_EQ(std::string(control.movie.begin(), control.movie.end()), movie);
-    EXPECT_EQ(control.calls, (std::vector<std::string>{"InitNew", "Load", "Play"}));
+    // Played under the game frame's rules: its loads reach any http(s) server.
+    EXPECT_EQ(control.calls, (std::vector<std::string>{"InitNew", "Load", "Play", "DisableLocalSecurity"}));
 }
 
 TEST(LoadPreviewMovie, UnreadableFilesAreRefusedWithTheReason) {
