@@ -2,7 +2,6 @@
 
 #include "service/support/Log.h"
 
-#include <cstdlib>
 #include <ctime>
 #include <sys/time.h>
 
@@ -40,16 +39,4 @@ int WriteLine(int level, const char* text, int length) {
 void InstallLogSink(FILE* stream) {
     target = stream;
     norlib::SetLogSink(stream != nullptr ? &WriteLine : nullptr);
-}
-
-bool InstallLogSinkFromEnvironment() {
-    const char* path = std::getenv("LAUNCHER_LOG");
-    if (path == nullptr || *path == '\0')
-        return false;
-    // Kept open for the life of the process.
-    FILE* file = std::fopen(path, "a");
-    if (file == nullptr)
-        return false;
-    InstallLogSink(file);
-    return true;
 }

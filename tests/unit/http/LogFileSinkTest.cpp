@@ -4,26 +4,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <sstream>
 
 namespace {
 
-TEST(LogFileSink, EnvironmentVariableAppendsTimestampedLinesWithLevels) {
+TEST(LogFileSink, AppendsTimestampedLinesWithLevels) {
     testing_support::TempDir dir;
     std::string path = dir / "launcher.log";
     std::ofstream(path) << "earlier line\n";
-    unsetenv("LAUNCHER_LOG");
-    EXPECT_FALSE(InstallLogSinkFromEnvironment());
+    InstallLogSink(nullptr);
     EXPECT_EQ(norlib::Log(2, "dropped"), 0);
 
-    setenv("LAUNCHER_LOG", path.c_str(), 1);
-    ASSERT_TRUE(InstallLogSinkFromEnvironment());
+    FILE* file = std::fopen(path.c_str(), "a");
+    ASSERT_NE(file, nullptr);
+    InstallLogSink(file);
     norlib::Log(2, "bind port %d", 9898);
     norlib::Log(3, "%d ms", 4);
     InstallLogSink(nullptr);
-    unsetenv("LAUNCHER_LOG");
+    std::fclose(file);
 
     std::ifstream in(path);
     std::string first, second, third;
