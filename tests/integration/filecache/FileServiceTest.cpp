@@ -1,59 +1,40 @@
 // The resource service facade: ports, dictionary, and cache hits decided by check values.
 #include "integration/filecache/FileCacheFixture.h"
 #include "service/CacheHousekeeping.h"
+#include "support/FreePort.h"
 #include "support/LogRecorder.h"
 #include "support/Unprivileged.h"
 
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
+
 using namespace filecache_test;
+using testing_support::HeldPort;
 
 namespace {
-
-// Listens on 127.0.0.1:port; false when the port is taken.
-int TakePort(int port) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 1) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
 
 TEST(FileService, StartServiceSkipsPortsTakenByOtherSockets) {
     testing_support::LogRecorder log;
     // Two ports in a row held by this test; any other process may take the ones after them, so
     // the service's port is the first it could bind after the held two.
     int base = 31000 + static_cast<int>(getpid() % 2000);
-    int first = -1, second = -1;
+    std::unique_ptr<HeldPort> first, second;
     for (int tries = 0; tries < 100; ++tries, base += 7) {
-        first = TakePort(base);
-        second = TakePort(base + 1);
-        if (first >= 0 && second >= 0)
+        first = std::make_unique<HeldPort>(base);
+        second = std::make_unique<HeldPort>(base + 1);
+        if (first->port() != 0 && second->port() != 0)
             break;
-        close(first);
-        close(second);
-        first = second = -1;
     }
-    ASSERT_GE(first, 0);
-    ASSERT_GE(second, 0);
+    ASSERT_NE(first->port(), 0);
+    ASSERT_NE(second->port(), 0);
     const int port = CFileService::StartService(base);
     EXPECT_GE(port, base + 2);
     EXPECT_LT(port, base + CFileService::kPortsTried);
     EXPECT_TRUE(log.Has(2, "bind port " + std::to_string(port)));
-    const int taken = TakePort(port);
-    EXPECT_LT(taken, 0); // the service holds it
-    close(taken);
-    close(first);
-    close(second);
+    EXPECT_EQ(HeldPort(port).port(), 0); // the service holds it
     CFileService::ShutdownService();
     EXPECT_FALSE(CFileService::StartServiceProcessing()); // no server after shutdown
 }
