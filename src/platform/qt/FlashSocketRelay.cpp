@@ -9,7 +9,9 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace platform {
 
@@ -66,15 +68,38 @@ void Pair(QObject* owner, QWebSocket* webSocket, QTcpSocket* tcpSocket,
     tcp->setReadBufferSize(limits.tcpReadBuffer);
     const qint64 webSocketBacklog = limits.webSocketBacklog;
     const qint64 tcpBacklog = limits.tcpBacklog;
+    const qint64 unrequestedBytes = limits.unrequestedBytes;
     const int flushMs = limits.closeFlushMs;
-    const auto forward = [socket, tcp, webSocketBacklog] {
+    // Bytes handed to the movie since it last wrote.
+    const auto unrequested = std::make_shared<qint64>(0);
+    // Hands the movie what the peer sent, up to the unrequested bound; a peer that sends more is
+    // cut off once the movie has what fitted.
+    const auto deliver = [socket, tcp, unrequested, unrequestedBytes] {
+        const qint64 room = unrequestedBytes - *unrequested;
+        const qint64 waiting = tcp->bytesAvailable();
+        if (waiting > 0 && room > 0) {
+            const QByteArray data = tcp->read(std::min(waiting, room));
+            *unrequested += data.size();
+            socket->sendBinaryMessage(data);
+        }
+        if (waiting <= room)
+            return;
+        qWarning("socket relay: closed a connection whose peer sent more than %lld bytes "
+                 "the movie did not ask for",
+                 static_cast<long long>(unrequestedBytes));
+        tcp->disconnect(socket);
+        tcp->abort();
+        socket->close();
+    };
+    const auto forward = [socket, tcp, webSocketBacklog, deliver] {
         if (socket && tcp && socket->bytesToWrite() < webSocketBacklog && tcp->bytesAvailable() > 0)
-            socket->sendBinaryMessage(tcp->readAll());
+            deliver();
     };
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, tcp,
-                     [socket, tcp, tcpBacklog](const QByteArray& data) {
+                     [socket, tcp, tcpBacklog, unrequested](const QByteArray& data) {
                          if (!socket || !tcp)
                              return;
+                         *unrequested = 0;
                          if (tcp->bytesToWrite() + data.size() > tcpBacklog) {
                              socket->abort();
                              return;
@@ -85,11 +110,11 @@ void Pair(QObject* owner, QWebSocket* webSocket, QTcpSocket* tcpSocket,
     QObject::connect(socket, &QWebSocket::bytesWritten, socket, forward);
     // The peer closed (or half-closed, which a Flash socket treats as closed): everything it sent
     // before goes to the movie first.
-    const auto peerClosed = [socket, tcp] {
+    const auto peerClosed = [socket, tcp, deliver] {
         if (!socket)
             return;
         if (tcp && tcp->bytesAvailable() > 0)
-            socket->sendBinaryMessage(tcp->readAll());
+            deliver();
         socket->close();
     };
     QObject::connect(tcp, &QTcpSocket::disconnected, socket, peerClosed);

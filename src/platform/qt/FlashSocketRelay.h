@@ -51,6 +51,12 @@ struct FlashSocketRelayLimits {
     qint64 tcpReadBuffer = 1 << 20;
     qint64 webSocketBacklog = 4 << 20;
     qint64 tcpBacklog = 64 << 20;
+    // Bytes handed to the movie since it last wrote on that socket. The player keeps every byte
+    // it is handed until the movie reads it and cannot say how much that is, so a peer that keeps
+    // sending to a movie that neither reads nor asks would exhaust it (it dies above 1 GiB). Replies
+    // follow requests: twice the largest reply of the resource service (a 256 MiB file) still
+    // passes; beyond it the connection is closed, the movie gets its close event, and the log a line.
+    qint64 unrequestedBytes = qint64(512) << 20;
 };
 
 class FlashSocketRelay : public QObject {

@@ -3,6 +3,7 @@
 // loop, telling a wait apart from a return, the log, and a recorder of the control's events.
 
 #include "platform/ShockwaveFlashControl.h"
+#include "support/qt/CapturedWarnings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -43,31 +44,7 @@ inline bool WaitUntil(const std::function<bool()>& done, int milliseconds) {
     return done();
 }
 
-// The application's log messages (the player's warnings among them), kept while an object of
-// this type lives.
-class CapturedWarnings {
-public:
-    CapturedWarnings() { s_previous = qInstallMessageHandler(&CapturedWarnings::Handle); }
-    ~CapturedWarnings() {
-        qInstallMessageHandler(s_previous);
-        s_lines.clear();
-    }
-    CapturedWarnings(const CapturedWarnings&) = delete;
-    CapturedWarnings& operator=(const CapturedWarnings&) = delete;
-    int Count(const QString& part) const {
-        return int(std::count_if(s_lines.begin(), s_lines.end(),
-                                 [&](const QString& line) { return line.contains(part); }));
-    }
-
-private:
-    static void Handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-        s_lines.push_back(message);
-        if (s_previous)
-            s_previous(type, context, message);
-    }
-    static inline QtMessageHandler s_previous = nullptr;
-    static inline std::vector<QString> s_lines;
-};
+using testing_support::CapturedWarnings;
 
 // True when `action` let the event loop run before it returned, that is, waited for something:
 // a zero timer queued before it fires only from an event loop.

@@ -5,6 +5,7 @@
 #include "support/ForkedChild.h"
 #include "support/PollUntil.h"
 #include "support/SilentListener.h"
+#include "support/qt/CapturedWarnings.h"
 
 #include <QCoreApplication>
 #include <QTcpServer>
@@ -47,6 +48,31 @@ public:
 
 private:
     QTcpServer server_;
+};
+
+// Sends `onConnect` bytes as soon as a connection comes, and `perByte` bytes for every byte it
+// receives: a server that floods, or one that answers requests. Says whether its connection was
+// closed.
+class SendingPeer {
+public:
+    SendingPeer(qint64 onConnect, qint64 perByte) {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, [this, onConnect, perByte] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::disconnected, [this] { closed_ = true; });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, perByte] {
+                    socket->write(QByteArray(socket->readAll().size() * perByte, 'r'));
+                });
+                socket->write(QByteArray(onConnect, 'f'));
+            }
+        });
+    }
+    uint16_t Port() const { return server_.serverPort(); }
+    bool Closed() const { return closed_; }
+
+private:
+    QTcpServer server_;
+    bool closed_ = false;
 };
 
 QString TokenPath(const FlashSocketRelay& relay) {
@@ -189,4 +215,56 @@ TEST(FlashSocketRelay, HalfDoneHandshakesAreBoundedAndTheOldestGivesWayToTheMovi
     movie.open(QUrl(relay.ProxyUrl()));
     EXPECT_TRUE(WaitFor([&] { return received == "QZJH"; }, 10000));
     EXPECT_LE(relay.PendingHandshakes(), limits.maxHandshakes);
+}
+
+// The player keeps what it is handed until the movie reads it, and the relay cannot see what the
+// movie read: bytes the movie did not ask for are bounded, and replies to its requests pass.
+TEST(FlashSocketRelay, BytesTheMovieDidNotAskForAreBoundedWhileRepliesToItsRequestsPass) {
+    FlashSocketRelayLimits limits;
+    limits.unrequestedBytes = (1 << 20) + 12345;
+    struct Case {
+        const char* name;
+        qint64 onConnect;
+        qint64 perByte;
+        int requests;
+        bool cutOff;
+    };
+    // The replies add up to far more than the bound, each below it.
+    const Case cases[] = {
+        {"a peer floods a movie that never writes", 8 << 20, 0, 0, true},
+        {"a peer answers each request", 0, 700 << 10, 6, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::CapturedWarnings warnings;
+        FlashSocketRelay relay(nullptr, limits);
+        ASSERT_TRUE(relay.Listen());
+        SendingPeer peer(c.onConnect, c.perByte);
+        relay.SetTargetPort(peer.Port());
+
+        QWebSocket movie;
+        qint64 received = 0;
+        bool closed = false;
+        QObject::connect(&movie, &QWebSocket::binaryMessageReceived,
+                         [&](const QByteArray& data) { received += data.size(); });
+        QObject::connect(&movie, &QWebSocket::disconnected, [&] { closed = true; });
+        movie.open(QUrl(relay.ProxyUrl()));
+        ASSERT_TRUE(WaitFor([&] { return movie.state() == QAbstractSocket::ConnectedState; }, 10000));
+        for (int i = 0; i < c.requests; ++i) {
+            movie.sendBinaryMessage("?");
+            ASSERT_TRUE(WaitFor([&] { return closed || received == (i + 1) * c.perByte; }, 10000))
+                << "reply " << i << ": " << received;
+        }
+
+        if (c.cutOff) {
+            ASSERT_TRUE(WaitFor([&] { return closed && peer.Closed(); }, 10000))
+                << "the movie hears the close, and so does the peer";
+            EXPECT_EQ(received, limits.unrequestedBytes) << "what fitted reached the movie first";
+            EXPECT_EQ(warnings.Count("did not ask for"), 1);
+        } else {
+            EXPECT_FALSE(closed);
+            EXPECT_EQ(received, c.requests * c.perByte);
+            EXPECT_EQ(warnings.Count("did not ask for"), 0);
+        }
+    }
 }
