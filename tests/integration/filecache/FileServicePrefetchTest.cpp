@@ -204,7 +204,12 @@ TEST_F(FileServicePrefetchTest, UnusableNamesAreSkippedAndAnOversizedListIsNotUs
     StartPrefetch("big.txt");
     ASSERT_TRUE(log.WaitFor("prefetch: the list " + http.Url("/res/big.txt") + " cannot be fetched"));
     ASSERT_TRUE(PollUntil([&] { return !Order().empty() && Order().back() == "big.txt"; }));
-    EXPECT_EQ(Order(), (std::vector<std::string>{"opening.txt", "a.swf", "sub/b.txt", "big.txt"}));
+    // The two listed resources are fetched side by side, so they may reach the server in either order.
+    std::vector<std::string> seen = Order();
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen.front(), "opening.txt");
+    EXPECT_EQ(std::multiset<std::string>(seen.begin() + 1, seen.end() - 1),
+              (std::multiset<std::string>{"a.swf", "sub/b.txt"}));
 }
 
 } // namespace
