@@ -65,16 +65,6 @@ static int Rename(const char* from, const char* to, unsigned int flags) {
     return Result(rename(realFrom, realTo));
 }
 
-static int Open(const char* path, struct fuse_file_info* file) {
-    char real[PATH_MAX];
-    Backing(real, path);
-    const int fd = open(real, file->flags & ~O_NOFOLLOW);
-    if (fd < 0)
-        return -errno;
-    file->fh = (uint64_t)fd;
-    return 0;
-}
-
 static int Create(const char* path, mode_t mode, struct fuse_file_info* file) {
     char real[PATH_MAX];
     Backing(real, path);
@@ -83,6 +73,10 @@ static int Create(const char* path, mode_t mode, struct fuse_file_info* file) {
         return -errno;
     file->fh = (uint64_t)fd;
     return 0;
+}
+
+static int Open(const char* path, struct fuse_file_info* file) {
+    return Create(path, 0, file); // without O_CREAT the mode is not used
 }
 
 static int Read(const char* path, char* buffer, size_t size, off_t offset, struct fuse_file_info* file) {
