@@ -26,6 +26,18 @@ void TestSessionServer::Run() {
     unreadAfterLastPass_ = unread;
 }
 
+CCustomServerClientSocket* TestSessionServer::CreateClient(int handle, const sockaddr_in& peer) {
+    auto* client = static_cast<CSessionClient*>(CSessionServer::CreateClient(handle, peer));
+    std::lock_guard<std::mutex> guard(createdMutex_);
+    created_.push_back({client->RemoteBase(), client->LocalDir()});
+    return client;
+}
+
+std::vector<TestSessionServer::Defaults> TestSessionServer::CreatedWith() {
+    std::lock_guard<std::mutex> guard(createdMutex_);
+    return created_;
+}
+
 bool TestSessionServer::AllReadSince(uint64_t pass) {
     std::lock_guard<std::mutex> guard(passMutex_);
     return lastPass_ > pass && unreadAfterLastPass_ == 0;

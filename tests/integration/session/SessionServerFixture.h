@@ -18,12 +18,20 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
-// Counts the connections the server deletes, and notes after every pass the most that any live
+// Notes the base address and folder each new connection starts with, counts the connections the
+// server deletes, and notes after every pass the most that any live
 // connection holds in receive buffers and unsent output, and the bytes left unread in their sockets.
 class TestSessionServer : public CSessionServer {
 public:
     ~TestSessionServer() override { StopListening(); }
+    CCustomServerClientSocket* CreateClient(int handle, const sockaddr_in& peer) override;
+    struct Defaults {
+        std::string remoteBase;
+        std::string localDir;
+    };
+    std::vector<Defaults> CreatedWith();
     void DestroyClient(CCustomServerClientSocket* client) override {
         destroyed.fetch_add(1);
         CSessionServer::DestroyClient(client);
@@ -37,6 +45,8 @@ public:
     std::atomic<uint64_t> passesBegun{0};
 
 private:
+    std::mutex createdMutex_;
+    std::vector<Defaults> created_;
     std::mutex passMutex_;
     uint64_t lastPass_ = 0;
     size_t unreadAfterLastPass_ = 0;
