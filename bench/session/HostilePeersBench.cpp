@@ -5,6 +5,9 @@
 //    byte;
 //  - idle lock-out: another process holds 256 idle connections from 127.0.0.2-9, then one more
 //    connects;
+//  - fresh file hits: 300 pipelined hits of a 3 MiB CRC-checked cache file written moments before
+//    and stored anew every 300 ms (never settled enough to be remembered as checked), on one
+//    connection and then spread over six, the replies left unread for two seconds and then read;
 //  - bodies in flight: ten parallel bodies of 250 MiB without a length.
 // Run: build/bench/bench_hostile_peers (a Release build; root, or a descriptor limit of 4,096).
 
@@ -12,19 +15,27 @@
 
 #include "platform/DescriptorLimit.h"
 #include "service/CCurlHttpClient.h"
+#include "service/CCustomWorkSocket.h"
+#include "service/CFileService.h"
+#include "service/CacheMask.h"
 #include "service/SessionProtocol.h"
 #include "service/support/CCObject.h"
+#include "service/support/CSendPacketPool.h"
 #include "support/HttpServerThread.h"
+#include "support/TempDir.h"
 
 #include <httplib.h>
+#include <zlib.h>
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <stdexcept>
 #include <string>
@@ -179,6 +190,114 @@ void IdleLockOut() {
                std::to_string(open) + " of " + std::to_string(idle.size()) + " idle left open");
 }
 
+// Reads one reply frame from fd into body (reused); true when it answers with exactly expected.
+bool ReadWholeReply(int fd, std::string& body, const std::string& expected) {
+    char header[8];
+    if (recv(fd, header, sizeof header, MSG_WAITALL) != static_cast<ssize_t>(sizeof header))
+        return false;
+    uint32_t length = 0;
+    for (int b = 0; b < 4; ++b)
+        length |= uint32_t(uint8_t(header[4 + b])) << (8 * b);
+    if (length > body.size() || recv(fd, body.data(), length, MSG_WAITALL) != static_cast<ssize_t>(length))
+        return false;
+    const std::string_view frame(body.data(), length);
+    const auto reply = GameClient::ParseReply(frame, false);
+    return reply && reply->status == 0 && reply->size == expected.size() &&
+           frame.substr(length - expected.size()) == expected;
+}
+
+// Stores the resource's cache file (masked) as the writer does, under a new name renamed into
+// place, so the file's status change time is now.
+void StoreFresh(const std::filesystem::path& file, const std::string& masked) {
+    const std::filesystem::path next = file.string() + ".next";
+    std::ofstream(next, std::ios::binary) << masked;
+    std::filesystem::rename(next, file);
+}
+
+void FreshFileHits() {
+    constexpr int kHits = 300;
+    constexpr size_t kFile = size_t{3} << 20;
+    const std::string path = "fresh/movie.swf";
+    std::string bytes(kFile, '\0');
+    for (size_t i = 0; i < kFile; ++i)
+        bytes[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const auto crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+    testing_support::TempDir cache;
+    std::filesystem::create_directories(cache / "fresh");
+    std::string dict = static_cast<char>(path.size()) + path;
+    for (int b = 0; b < 4; ++b)
+        dict += static_cast<char>(crc >> (8 * b));
+    std::ofstream(cache / "hashdict.txt", std::ios::binary) << dict;
+    CFileService::SetSuffixList("swf");
+    if (CFileService::StartService(29000 + static_cast<int>(getpid() % 3000)) <= 0 ||
+        !CFileService::StartServiceProcessing() || !CFileService::LoadHashDict(cache / "hashdict.txt") ||
+        !CFileService::SetDefaultRemoteBase("http://cdn.example/") ||
+        !CFileService::SetDefaultLocalDir(cache.path().string() + "/"))
+        throw std::runtime_error("file service did not start");
+    const int port = ntohs(CFileService::Server()->LocalAddress().sin_port);
+    std::string requests;
+    for (int i = 0; i < kHits; ++i)
+        requests += GameClient::GetFileFrame(uint32_t(i), 0, 0, "t", path);
+    std::string masked = bytes;
+    ApplyCacheMask(masked.data(), std::min(masked.size(), kCacheMaskSpan));
+    std::string body(kFile + 4096, '\0'); // the bench's own read buffer, before the base is taken
+
+    for (const int connections : {1, 6}) {
+        PeakSampler sampler;
+        StoreFresh(cache / path, masked);
+        const auto written = std::chrono::steady_clock::now();
+        // The file is stored anew every 300 ms while the attack lasts: no hit finds it settled.
+        std::atomic<bool> attacking{true};
+        std::thread renewer([&] {
+            while (attacking) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                StoreFresh(cache / path, masked);
+            }
+        });
+        std::vector<int> attackers;
+        for (int c = 0; c < connections; ++c) {
+            const int fd = ConnectFrom(INADDR_LOOPBACK, port);
+            char greeting[4];
+            timeval limit{10, 0};
+            if (fd >= 0)
+                setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+            if (fd >= 0 && recv(fd, greeting, 4, MSG_WAITALL) == 4)
+                attackers.push_back(fd);
+            else if (fd >= 0)
+                close(fd);
+        }
+        const int perConnection = kHits / connections;
+        const std::string sent(requests.data(), requests.size() / kHits * perConnection);
+        for (int fd : attackers)
+            [[maybe_unused]] const ssize_t n = send(fd, sent.data(), sent.size(), MSG_NOSIGNAL);
+        const auto sentMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - written)
+                .count();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        int whole = 0;
+        for (int fd : attackers)
+            for (int i = 0; i < perConnection && ReadWholeReply(fd, body, bytes); ++i)
+                ++whole;
+        attacking = false;
+        renewer.join();
+        for (int fd : attackers)
+            close(fd);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        sampler.Stop();
+        // A connection reads no request while more than its unsent limit waits, keeps idle reply
+        // buffers up to the trim limit, and builds one reply at a time.
+        const auto mib = [](int64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; };
+        Report(connections == 1 ? "fresh file hits" : "fresh file hits x6",
+               std::to_string(connections) + " x (" + mib(CCustomWorkSocket::kMaxUnsentBytes) + " unsent, " +
+                   mib(norlib::CSendPacketPool::kTrimLimit) + " idle, " + mib(int64_t(kFile)) + " reply)",
+               sampler.PeakMiB(), sampler.NowMiB(),
+               std::to_string(whole) + " of " + std::to_string(perConnection * connections) +
+                   " whole, sent " + std::to_string(sentMs) + " ms after the write");
+    }
+    CFileService::ShutdownService();
+}
+
 class Counter : public norlib::CCObject {
 public:
     void OnDone(CCurlHttpResponse* response) { ++(response->success ? succeeded : failed); }
@@ -235,6 +354,7 @@ int main() {
     platform::RaiseDescriptorLimit();
     PartialFrames();
     IdleLockOut();
+    FreshFileHits();
     BodiesInFlight();
     return 0;
 }
