@@ -44,10 +44,11 @@ TEST(FileService, NoPortPastTheLastIsTried) {
     for (int first :
          {CFileService::kLastPort - 1, CFileService::kLastPort + 1, CFileService::kLastPort + 150}) {
         const int port = CFileService::StartService(first);
-        if (first > CFileService::kLastPort)
+        if (first > CFileService::kLastPort) {
             EXPECT_EQ(port, -2) << first;
-        else if (port != -2) // both may be taken by other processes
+        } else if (port != -2) { // both may be taken by other processes
             EXPECT_TRUE(port >= first && port <= CFileService::kLastPort) << first << ": " << port;
+        }
         CFileService::ShutdownService();
     }
 }

@@ -176,8 +176,9 @@ TEST_F(HttpClientLimitsTest, BodiesInFlightTogetherStayWithinOneBudget) {
     }));
     int arrived = 0;
     for (const Completion& done : recorder.completions()) {
-        if (done.tagKind == 1)
+        if (done.tagKind == 1) {
             EXPECT_TRUE(done.success) << "the first body fits beside the others' first pieces";
+        }
         if (done.success) {
             ++arrived;
             EXPECT_TRUE(done.body == body);
