@@ -1,6 +1,7 @@
 // What a transfer may not do, whatever the address or the server says: other schemes, redirects
 // to them, endless redirect chains, bodies over the limit, and stalls that hold a handle.
 #include "integration/http/HttpTestSupport.h"
+#include "service/ManualResetEvent.h"
 #include "support/PollUntil.h"
 #include "support/SilentListener.h"
 #include "support/TempDir.h"
@@ -10,6 +11,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -221,11 +223,14 @@ TEST_F(HttpClientLimitsTest, StalledTransfersGiveTheirHandlesBack) {
 }
 
 // A server that takes longer than the stall limit to compute its reply: transfers that end when
-// stalled give up, the others get the reply.
+// stalled give up, the others get the reply. The server answers once the first has given up.
 TEST_F(HttpClientLimitsTest, SlowReplyEndsOnlyTheTransfersThatEndWhenStalled) {
     client->stallSeconds = 1;
-    http.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // Shared with the server's thread, and set on the way out of a failed test too.
+    auto computed = std::make_shared<CManualResetEvent>();
+    const std::shared_ptr<void> setAtEnd(nullptr, [computed](void*) { computed->Set(); });
+    http.server.Get("/slow", [computed](const httplib::Request&, httplib::Response& res) {
+        computed->Wait(30000);
         res.set_content("computed", "text/plain");
     });
     http.Start();
@@ -234,6 +239,9 @@ TEST_F(HttpClientLimitsTest, SlowReplyEndsOnlyTheTransfersThatEndWhenStalled) {
         request->endWhenStalled = endWhenStalled;
         ASSERT_EQ(client->Enqueue(request), 0);
     }
+    ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
+    EXPECT_EQ(recorder.completions()[0].tagKind, 1) << "the stalled transfer gives up first";
+    computed->Set();
     ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 2; }));
     for (const Completion& done : recorder.completions()) {
         const bool endWhenStalled = done.tagKind == 1;

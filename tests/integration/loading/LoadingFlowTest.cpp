@@ -5,7 +5,9 @@
 #include "loading/DownloadKind.h"
 #include "loading/UpdateDlg.h"
 #include "platform/Process.h"
+#include "service/CCurlHttpClient.h"
 #include "service/CFileService.h"
+#include "service/ManualResetEvent.h"
 #include "skin/CProgressModel.h"
 #include "support/ChildProcess.h"
 #include "support/FreePort.h"
@@ -25,6 +27,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <memory>
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
@@ -359,19 +362,24 @@ TEST_F(LoadingFlowTest, CompletionDuringABoxWaitsUntilTheBoxCloses) {
     }
 }
 
-// A game server that computes its start reply for 12 s, longer than a stalled resource transfer
-// may last: the loading waits for it and asks once.
+// A game server that computes its start reply for 2 s longer than a stalled resource transfer may
+// last (12 s at the client's own limits): the loading waits for it and asks once.
 TEST_F(LoadingFlowTest, SlowGameServerIsWaitedFor) {
     std::atomic<int> asked{0};
+    // Shared with the server's thread; set on the way out of a failed test too, so that a late reply
+    // never holds the server's end.
+    auto testEnded = std::make_shared<CManualResetEvent>();
     httplib::Server server;
-    server.Get("/game/start", [&](const httplib::Request&, httplib::Response& response) {
-        ++asked;
-        std::this_thread::sleep_for(std::chrono::seconds(12));
-        response.set_content("<root><flashVars>a=1</flashVars><cdnUrl>" + Backend() +
-                                 "/cdn/</cdnUrl><asynUrl>http://127.0.0.1:1/n</asynUrl></root>",
-                             "text/xml");
-    });
+    server.Get("/game/start",
+               [this, &asked, testEnded](const httplib::Request&, httplib::Response& response) {
+                   ++asked;
+                   testEnded->Wait((CCurlHttpClient::Instance()->stallSeconds + 2) * 1000);
+                   response.set_content("<root><flashVars>a=1</flashVars><cdnUrl>" + Backend() +
+                                            "/cdn/</cdnUrl><asynUrl>http://127.0.0.1:1/n</asynUrl></root>",
+                                        "text/xml");
+               });
     testing_support::HttpServerThread serving(server);
+    const std::shared_ptr<void> setAtEnd(nullptr, [testEnded](void*) { testEnded->Set(); });
     RunLoading(serving.Url("/game/start"));
     ASSERT_TRUE(View().closed);
     EXPECT_EQ(asked, 1);
