@@ -4,6 +4,7 @@
 // periodic loop calls DispatchCompleted; a file-writer thread stores the bodies meant for the
 // cache.
 
+#include "platform/TransferLimits.h"
 #include "service/CCurlHttpRequest.h"
 #include "service/CCurlHttpResponse.h"
 #include "service/DurableCommitter.h"
@@ -53,10 +54,10 @@ public:
     int getTimeoutMs = 40000;
     // A transfer that receives nothing for this long ends, so that stalled transfers do not hold
     // the ten handles for their whole time limit.
-    int stallSeconds = 10;
+    int stallSeconds = platform::kStallSeconds;
     // Largest body a transfer may bring (announced or received); a larger one fails, so the
     // client's memory stays bounded whatever a server sends.
-    size_t maxBodyBytes = size_t{256} << 20;
+    size_t maxBodyBytes = platform::kMaxBodyBytes;
     // Most memory the bodies of all transfers may hold at once, counted from their start until
     // they are let go (a growing body with its old and new block); a body that would pass it fails
     // like one over maxBodyBytes. One body of the largest size fits while it grows.

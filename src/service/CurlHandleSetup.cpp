@@ -5,6 +5,7 @@
 
 #include "service/support/Log.h"
 
+#include "platform/TransferLimits.h"
 #include "platform/TrustedCertificates.h"
 
 #include <algorithm>
@@ -177,7 +178,7 @@ bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, C
     // redirect chains. Without these limits the client would not be safe to run at all.
     if (curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, kWebProtocols) != CURLE_OK ||
         curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols) != CURLE_OK ||
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects) != CURLE_OK)
+        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, platform::kMaxRedirects) != CURLE_OK)
         return false;
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_AUTOREFERER, 1L);

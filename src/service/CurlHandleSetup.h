@@ -13,9 +13,6 @@ namespace curlsetup {
 // (error buffer, time limit, DNS cache switch) or a limit on protocols and redirects is refused.
 bool ApplyHandleDefaults(CURL* handle, char* errorBuffer, long timeoutSeconds, CURLSH* dnsShare);
 
-// Redirects a transfer follows at most.
-inline constexpr long kMaxRedirects = 5;
-
 struct TransferLimits {
     long timeoutSeconds;
     long connectTimeoutSeconds;

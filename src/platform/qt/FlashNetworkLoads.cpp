@@ -1,6 +1,6 @@
 #include "platform/qt/FlashNetworkLoads.h"
 
-#include "platform/FlashMovieReader.h"
+#include "platform/TransferLimits.h"
 
 #include <QBuffer>
 #include <QDebug>
@@ -13,17 +13,6 @@
 #include <QWebEngineUrlRequestJob>
 
 namespace platform {
-
-namespace {
-
-// As the resource service's HTTP client: redirects followed at most, and how long a load may
-// receive nothing before it fails.
-constexpr int kMaxRedirects = 5;
-constexpr int kStallMs = 10000;
-// A load brings at most what a movie may be (it may well be one).
-constexpr qint64 kMaxBodyBytes = qint64(kMaxFlashMovieBytes);
-
-} // namespace
 
 FlashNetworkLoads::FlashNetworkLoads(QObject* parent)
     : QObject(parent), network_(new QNetworkAccessManager(this)) {}
@@ -42,8 +31,8 @@ void FlashNetworkLoads::Start(QWebEngineUrlRequestJob* job, const QUrl& request)
     QNetworkRequest outgoing(target);
     outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                           QNetworkRequest::NoLessSafeRedirectPolicy);
-    outgoing.setMaximumRedirectsAllowed(kMaxRedirects);
-    outgoing.setTransferTimeout(kStallMs); // restarts whenever bytes move
+    outgoing.setMaximumRedirectsAllowed(int(kMaxRedirects));
+    outgoing.setTransferTimeout(kStallSeconds * 1000); // restarts whenever bytes move
     QNetworkReply* reply;
     if (method == QLatin1String("POST")) {
         const QString type = query.queryItemValue(QStringLiteral("type"), QUrl::FullyDecoded);
@@ -59,7 +48,7 @@ void FlashNetworkLoads::Start(QWebEngineUrlRequestJob* job, const QUrl& request)
     QPointer<QWebEngineUrlRequestJob> waiting(job);
     connect(job, &QObject::destroyed, reply, &QNetworkReply::abort);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > kMaxBodyBytes || total > kMaxBodyBytes)
+        if (received > qint64(kMaxBodyBytes) || total > qint64(kMaxBodyBytes))
             reply->abort();
     });
     connect(reply, &QNetworkReply::finished, this, [reply, waiting] {
