@@ -1,5 +1,7 @@
 #include "platform/FlashSavedData.h"
 
+#include "platform/ConfinedFolder.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -34,19 +36,6 @@ bool ReadLength(const std::string& in, size_t& at, size_t& length) {
     for (int i = 0; i < 4; ++i)
         length |= size_t(uint8_t(in[at + size_t(i)])) << (8 * i);
     at += 4;
-    return true;
-}
-
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        done += size_t(wrote);
-    }
     return true;
 }
 
@@ -156,11 +145,14 @@ bool FlashSavedData::Write(const Entries& entries) {
     // A new file replaces the old one whole, and only once it is on the disk: a crash at any
     // moment leaves either the old data or the new.
     const std::string temp = folder_ + "/" + kTempName;
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, out) && fsync(fd) == 0;
-    if (close(fd) != 0 || !written || std::rename(temp.c_str(), (folder_ + "/" + kFileName).c_str()) != 0) {
+    bool written;
+    {
+        const FileHandle file(open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (!file.IsOpen())
+            return false;
+        written = file.WriteAll(out.data(), out.size()) && fsync(file.Get()) == 0;
+    }
+    if (!written || std::rename(temp.c_str(), (folder_ + "/" + kFileName).c_str()) != 0) {
         std::remove(temp.c_str());
         return false;
     }
