@@ -180,6 +180,17 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
         };
         ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
         const bool asked = PollUntil(asking, std::chrono::seconds(20), std::chrono::milliseconds(50));
+        // The box is listed once it is mapped and drawn a moment later: its picture waits until the
+        // screen is still.
+        QImage previous;
+        PollUntil(
+            [&] {
+                QImage now = desktop.Screenshot();
+                const bool still = asked && now == previous;
+                previous = std::move(now);
+                return still || !asked;
+            },
+            std::chrono::seconds(5), std::chrono::milliseconds(100));
         Shot(desktop, "close-question");
         ASSERT_TRUE(asked) << "Alt+F4 did not ask";
         ASSERT_EQ(xdotool({"key", "Escape"}), 0);
