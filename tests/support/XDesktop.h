@@ -21,8 +21,8 @@
 namespace testing_support {
 
 struct XDesktopSetup {
-    std::string windowManager; // program started as the window manager; empty for none
-    bool compositor = false;   // xcompmgr beside it
+    std::vector<std::string> windowManager; // command started as the window manager; empty for none
+    bool compositor = false;                // xcompmgr beside it
     std::string screen = "1280x800x24";
     int dpi = 96;
 };
@@ -51,12 +51,12 @@ public:
         xcb_clear_area(m_connection, 0, m_root, 0, 0, 0, 0);
         xcb_flush(m_connection);
         if (!setup.windowManager.empty()) {
-            m_windowManager = std::make_unique<ChildProcess>(std::vector<std::string>{setup.windowManager},
-                                                             Environment(), "/dev/null", "/dev/null");
+            m_windowManager =
+                std::make_unique<ChildProcess>(setup.windowManager, Environment(), "/dev/null", "/dev/null");
             // A window manager that follows the desktop conventions announces itself on the root.
             if (!PollUntil([&] { return !WindowsOf(m_root, "_NET_SUPPORTING_WM_CHECK").empty(); },
                            std::chrono::seconds(20), std::chrono::milliseconds(20)))
-                return setup.windowManager + " did not take the screen";
+                return setup.windowManager.back() + " did not take the screen";
         }
         if (setup.compositor) {
             m_compositor = std::make_unique<ChildProcess>(std::vector<std::string>{"/usr/bin/xcompmgr"},

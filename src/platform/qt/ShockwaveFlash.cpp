@@ -1,5 +1,6 @@
 #include "platform/qt/ShockwaveFlash.h"
 
+#include "platform/FlashMovieBackground.h"
 #include "platform/FlashMovieReader.h"
 #include "platform/FlashSavedData.h"
 #include "platform/qt/FlashChannelBridge.h"
@@ -375,6 +376,10 @@ bool CShockwaveFlash::Load(IFlashStream& stream) {
     std::vector<uint8_t> movie;
     if (!scheme_ || !ReadFlashMovie(stream, movie))
         return false;
+    // Until the movie draws, its area shows the movie's own background rather than the page's white.
+    if (!whiteKey_ && view_)
+        if (const std::optional<uint32_t> colour = FlashMovieBackground(movie.data(), movie.size()))
+            view_->page()->setBackgroundColor(QColor::fromRgb(*colour));
     scheme_->SetMovie(QByteArray(reinterpret_cast<const char*>(movie.data()), qsizetype(movie.size())));
     movieLoaded_ = true;
     preparedAhead_ = false;

@@ -1,8 +1,8 @@
-// The demo as a player meets it on a real X desktop: Xvfb with no window manager, with openbox,
-// and with openbox under a compositing manager. The player's own input (xdotool through the X
-// server) clicks the login page's button; the loading window and the game follow and the game
-// plays to its end. Pictures of the whole screen at the login and in the game are kept in
-// LAUNCHER_SCREENSHOT_DIR for a reader to open.
+// The demo as a player meets it on a real X desktop: Xvfb with no window manager, with openbox
+// (also at 2x and 1.5x), with openbox under a compositing manager, and with GNOME's mutter. The
+// player's own input (xdotool through the X server) clicks the login page's button; the loading
+// window and the game follow and the game plays to its end. Pictures of the whole screen at the
+// login and in the game are kept in LAUNCHER_SCREENSHOT_DIR for a reader to open.
 #include "support/ChildProcess.h"
 #include "support/DemoConfig.h"
 #include "support/DemoGameContent.h"
@@ -10,6 +10,7 @@
 #include "support/PollUntil.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
+#include "support/ThreadStacks.h"
 #include "support/XDesktop.h"
 
 #include <QColor>
@@ -17,9 +18,11 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,9 +38,9 @@ const char* const kQuestionCaption = "示例游戏"; // the package's initname
 
 struct Desktop {
     const char* name;
-    const char* windowManager;
+    std::vector<std::string> windowManager; // its command; empty for none
     bool compositor;
-    int scale = 1; // QT_SCALE_FACTOR of the launcher, on a screen that much larger
+    double scale = 1; // QT_SCALE_FACTOR of the launcher, on a screen that much larger
 };
 
 // One content tree, backend and packed launcher for every desktop.
@@ -119,14 +122,14 @@ double Share(const QImage& screen, const QRect& area, QRgb colour) {
 TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     ASSERT_EQ(s_ready, "");
     testing_support::XDesktop desktop;
-    const std::string wm = GetParam().windowManager ? GetParam().windowManager : "";
-    const int scale = GetParam().scale;
-    ASSERT_EQ(
-        desktop.Start({.windowManager = wm,
-                       .compositor = GetParam().compositor,
-                       .screen = std::to_string(1280 * scale) + "x" + std::to_string(800 * scale) + "x24",
-                       .dpi = 96 * scale}),
-        "");
+    const bool managed = !GetParam().windowManager.empty();
+    const double scale = GetParam().scale;
+    const auto scaled = [&](int length) { return std::to_string(int(length * scale)); };
+    ASSERT_EQ(desktop.Start({.windowManager = GetParam().windowManager,
+                             .compositor = GetParam().compositor,
+                             .screen = scaled(1280) + "x" + scaled(800) + "x24",
+                             .dpi = int(96 * scale)}),
+              "");
 
     // Every run has its own folder next to the program: its own resource cache.
     testing_support::TempDir run;
@@ -136,15 +139,22 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     environment.insert(environment.end(), {"LAUNCHER_LOG=" + log.string(), "HOME=" + run.path().string(),
                                            "XDG_CONFIG_HOME=" + (run / "xdg-config").string(),
                                            "XDG_DATA_HOME=" + (run / "xdg-data").string(),
-                                           "QT_SCALE_FACTOR=" + std::to_string(scale)});
+                                           "QT_SCALE_FACTOR=" + QString::number(scale).toStdString()});
     ChildProcess launcher({(run / "launcher").string()}, environment, (run / "out.txt").string(),
                           (run / "err.txt").string());
     const auto logHas = [&](const char* line) { return ReadText(log).find(line) != std::string::npos; };
 
     // The login page on the screen: nothing covers it.
-    ASSERT_TRUE(PollUntil([&] { return logHas("launcher page loaded"); }, std::chrono::milliseconds(kStepMs),
-                          std::chrono::milliseconds(50)))
-        << ReadText(log) << ReadText(run / "err.txt");
+    if (!PollUntil([&] { return logHas("launcher page loaded"); }, std::chrono::milliseconds(kStepMs),
+                   std::chrono::milliseconds(50))) {
+        Shot(desktop, "start-failed");
+        std::string titles;
+        for (const std::string& title : desktop.ClientTitles())
+            titles += " [" + title + "]";
+        FAIL() << "the login page did not load\n"
+               << ReadText(log) << ReadText(run / "err.txt") << "windows:" << titles << "\n"
+               << testing_support::ThreadStacks(launcher.Pid());
+    }
     QImage login;
     QRect button;
     const bool pageSeen = PollUntil(
@@ -164,7 +174,7 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
         arguments.insert(arguments.begin(), XDOTOOL);
         return testing_support::RunProgram(arguments, 10000, desktop.Environment()).exitCode;
     };
-    if (!wm.empty()) {
+    if (managed) {
         // One taskbar entry, titled from the package, with an icon.
         const std::vector<xcb_window_t> entries = desktop.TaskbarWindows();
         ASSERT_EQ(entries.size(), 1u);
@@ -178,8 +188,13 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
             const std::vector<std::string> titles = desktop.ClientTitles();
             return std::count(titles.begin(), titles.end(), kQuestionCaption) > 0;
         };
-        ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
-        const bool asked = PollUntil(asking, std::chrono::seconds(20), std::chrono::milliseconds(50));
+        // mutter was seen to let the first Alt+F4 of its session pass unanswered (the next ones
+        // ask): the key goes again when no question came.
+        bool asked = false;
+        for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+            ASSERT_EQ(xdotool({"key", "alt+F4"}), 0);
+            asked = PollUntil(asking, std::chrono::seconds(7), std::chrono::milliseconds(50));
+        }
         // The box is listed once it is mapped and drawn a moment later: its picture waits until the
         // screen is still.
         QImage previous;
@@ -194,9 +209,9 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
         Shot(desktop, "close-question");
         ASSERT_TRUE(asked) << "Alt+F4 did not ask";
         ASSERT_EQ(xdotool({"key", "Escape"}), 0);
-        EXPECT_TRUE(
-            PollUntil([&] { return !asking(); }, std::chrono::seconds(20), std::chrono::milliseconds(50)));
-        EXPECT_EQ(desktop.TaskbarWindows().size(), 1u);
+        // The box goes, and with it its taskbar entry (a window manager may list it a moment longer).
+        EXPECT_TRUE(PollUntil([&] { return !asking() && desktop.TaskbarWindows().size() == 1; },
+                              std::chrono::seconds(20), std::chrono::milliseconds(50)));
         EXPECT_TRUE(launcher.Running());
     }
 
@@ -212,25 +227,45 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     }
     ASSERT_TRUE(loggedIn) << "the click on the login button did not log in\n"
                           << ReadText(log) << ReadText(run / "err.txt");
-    ASSERT_TRUE(PollUntil([&] { return logHas("game movie's first call"); },
-                          std::chrono::milliseconds(kStepMs), std::chrono::milliseconds(50)))
+    // From the loading window to the game, the game area is never a white sheet: until the movie
+    // draws, it shows the movie's own background.
+    int whiteScreens = 0;
+    const auto countWhite = [&](const QImage& screen) {
+        if (Share(screen, screen.rect(), qRgb(255, 255, 255)) > 0.3 && ++whiteScreens == 1)
+            Shot(desktop, "white");
+    };
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            countWhite(desktop.Screenshot());
+            return logHas("game movie's first call");
+        },
+        std::chrono::milliseconds(kStepMs), std::chrono::milliseconds(20)))
         << ReadText(log);
-    // The movie draws the game on the screen (the demo game's own background is not white).
+    // The movie draws the game on the screen (the demo game's own background is not white), in
+    // one taskbar entry with the package's icon. Both are read in the same moment: the demo plays
+    // on by itself to its end, which closes the window.
     QImage game;
+    std::vector<xcb_window_t> entries;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> icon;
     const bool gameSeen = PollUntil(
         [&] {
             game = desktop.Screenshot();
+            countWhite(game);
+            if (managed) {
+                entries = desktop.TaskbarWindows();
+                icon = entries.size() == 1 ? desktop.IconSize(entries[0]) : std::nullopt;
+            }
             return Share(game, game.rect(), qRgb(255, 255, 255)) < 0.5 &&
-                   Share(game, game.rect(), qRgb(0, 0, 0)) < 0.5;
+                   Share(game, game.rect(), qRgb(0, 0, 0)) < 0.5 && (!managed || entries.size() == 1);
         },
         std::chrono::seconds(30), std::chrono::milliseconds(200));
     Shot(desktop, "game");
-    EXPECT_TRUE(gameSeen) << "the game is not on the screen";
-    if (!wm.empty()) {
-        const std::vector<xcb_window_t> entries = desktop.TaskbarWindows();
-        ASSERT_EQ(entries.size(), 1u);
-        EXPECT_EQ(desktop.IconSize(entries[0]), std::make_pair(64u, 64u));
+    EXPECT_TRUE(gameSeen) << "the game is not on the screen in one taskbar entry (entries: " << entries.size()
+                          << ")";
+    if (managed) {
+        EXPECT_EQ(icon, std::make_pair(64u, 64u));
     }
+    EXPECT_EQ(whiteScreens, 0) << "the game area was white before the movie drew (picture: white)";
 
     EXPECT_EQ(launcher.Wait(kStepMs), 0) << ReadText(log);
     const std::string text = ReadText(log);
@@ -249,7 +284,7 @@ TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
             .exitCode,
         0);
     testing_support::XDesktop desktop;
-    ASSERT_EQ(desktop.Start({.windowManager = OPENBOX}), "");
+    ASSERT_EQ(desktop.Start({.windowManager = {OPENBOX}}), "");
     std::vector<std::string> environment = desktop.Environment();
     environment.insert(environment.end(),
                        {"LAUNCHER_LOG=" + (dir / "launcher.log").string(), "HOME=" + dir.path().string(),
@@ -277,17 +312,20 @@ TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
               std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Desktops, DesktopEndToEnd,
-                         ::testing::Values(Desktop{"bare", nullptr, false},
-                                           Desktop{"openbox", OPENBOX, false},
-                                           Desktop{"openbox-xcompmgr", OPENBOX, true},
-                                           Desktop{"openbox-2x", OPENBOX, false, 2}),
-                         [](const ::testing::TestParamInfo<Desktop>& info) {
-                             std::string name = info.param.name;
-                             for (char& c : name)
-                                 if (c == '-')
-                                     c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, DesktopEndToEnd,
+    ::testing::Values(
+        Desktop{"bare", {}, false}, Desktop{"openbox", {OPENBOX}, false},
+        Desktop{"openbox-xcompmgr", {OPENBOX}, true}, Desktop{"openbox-2x", {OPENBOX}, false, 2},
+        Desktop{"openbox-1.5x", {OPENBOX}, false, 1.5},
+        // GNOME's window manager, which is its own compositor, in a session bus of its own
+        Desktop{"mutter", {DBUS_RUN_SESSION, "--", MUTTER, "--x11", "--replace", "--sm-disable"}, false}),
+    [](const ::testing::TestParamInfo<Desktop>& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
 
 } // namespace

@@ -80,6 +80,24 @@
             requestAnimationFrame(() => afterFrames(count - 1, done));
     }
 
+    // A player shows once its movie is loaded and has drawn (two frames later, or after 250 ms
+    // where the page draws no frames): before that it paints a stage of its own (white), where the
+    // page behind already has the movie's background. Unseen, it still takes the pointer.
+    function showWhenDrawn(created, prepared) {
+        created.style.opacity = "0";
+        const show = () => {
+            const reveal = () => {
+                created.style.opacity = "";
+            };
+            afterFrames(2, reveal);
+            setTimeout(reveal, 250);
+        };
+        if (prepared && created.ruffle().readyState === 2)
+            show();
+        else
+            created.addEventListener("loadeddata", show, { once: true });
+    }
+
     function removePlayer() {
         if (player)
             player.remove();
@@ -356,6 +374,7 @@
             window.flashHostTrace = host.traces ? (text) => bridge.trace(text) : null;
             const created = ready ? ready.element : newPlayer();
             player = created;
+            showWhenDrawn(created, !!ready);
             if (colorKey)
                 trackShape(created);
             if (ready) {
