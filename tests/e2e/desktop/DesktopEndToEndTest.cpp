@@ -21,6 +21,7 @@
 #include <cctype>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -42,6 +43,14 @@ struct Desktop {
     bool compositor;
     double scale = 1; // QT_SCALE_FACTOR of the launcher, on a screen that much larger
 };
+
+// A picture of the screen kept in LAUNCHER_SCREENSHOT_DIR, when the run has one.
+void KeepPicture(const QImage& screen, const std::string& name) {
+    if (const char* folder = std::getenv("LAUNCHER_SCREENSHOT_DIR")) {
+        fs::create_directories(folder);
+        screen.save(QString::fromStdString((fs::path(folder) / name).string()));
+    }
+}
 
 // One content tree, backend and packed launcher for every desktop.
 class DesktopEndToEnd : public ::testing::TestWithParam<Desktop> {
@@ -80,11 +89,7 @@ protected:
     // A picture of the screen, kept under the desktop's name and the moment's.
     QImage Shot(testing_support::XDesktop& desktop, const std::string& moment) {
         QImage shot = desktop.Screenshot();
-        if (const char* folder = std::getenv("LAUNCHER_SCREENSHOT_DIR")) {
-            fs::create_directories(folder);
-            shot.save(QString::fromStdString(
-                (fs::path(folder) / (std::string(GetParam().name) + "-" + moment + ".png")).string()));
-        }
+        KeepPicture(shot, std::string(GetParam().name) + "-" + moment + ".png");
         return shot;
     }
 
@@ -273,25 +278,35 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     EXPECT_LT(text.find("loading window shown"), text.find("game window shown"));
 }
 
-// Openbox has no tray: "/autorun" starts the launcher minimised to the taskbar instead of hidden in
-// a tray that is not there.
-TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
-    testing_support::TempDir dir;
-    testing_support::WriteDemoConfig(dir / "config", {.port = 1, .global = {}, .autoLogin = false});
+// A demo package of its own in `dir` (no backend: nothing here logs in), packed as dir/launcher.
+void PackDemo(const fs::path& dir, const std::map<std::string, std::string>& global) {
+    testing_support::WriteDemoConfig(dir / "config", {.port = 1, .global = global, .autoLogin = false});
     ASSERT_EQ(
         testing_support::RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
                                           (dir / "config").string(), "--out", (dir / "launcher").string()})
             .exitCode,
         0);
-    testing_support::XDesktop desktop;
-    ASSERT_EQ(desktop.Start({.windowManager = {OPENBOX}}), "");
+}
+
+// The launcher's environment on the desktop, its home and log in `dir`.
+std::vector<std::string> PlayerEnvironment(const testing_support::XDesktop& desktop, const fs::path& dir) {
     std::vector<std::string> environment = desktop.Environment();
     environment.insert(environment.end(),
-                       {"LAUNCHER_LOG=" + (dir / "launcher.log").string(), "HOME=" + dir.path().string(),
+                       {"LAUNCHER_LOG=" + (dir / "launcher.log").string(), "HOME=" + dir.string(),
                         "XDG_CONFIG_HOME=" + (dir / "xdg-config").string(),
                         "XDG_DATA_HOME=" + (dir / "xdg-data").string()});
-    ChildProcess launcher({(dir / "launcher").string(), "/autorun"}, environment, (dir / "out.txt").string(),
-                          (dir / "err.txt").string());
+    return environment;
+}
+
+// Openbox has no tray: "/autorun" starts the launcher minimised to the taskbar instead of hidden in
+// a tray that is not there.
+TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
+    testing_support::TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(PackDemo(dir.path(), {}));
+    testing_support::XDesktop desktop;
+    ASSERT_EQ(desktop.Start({.windowManager = {OPENBOX}}), "");
+    ChildProcess launcher({(dir / "launcher").string(), "/autorun"}, PlayerEnvironment(desktop, dir.path()),
+                          (dir / "out.txt").string(), (dir / "err.txt").string());
     std::vector<xcb_window_t> entries;
     ASSERT_TRUE(PollUntil(
         [&] {
@@ -302,14 +317,44 @@ TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
         std::chrono::milliseconds(kStepMs), std::chrono::milliseconds(50)))
         << ReadText(dir / "launcher.log") << ReadText(dir / "err.txt");
     const QImage screen = desktop.Screenshot();
-    if (const char* folder = std::getenv("LAUNCHER_SCREENSHOT_DIR")) {
-        fs::create_directories(folder);
-        screen.save(QString::fromStdString((fs::path(folder) / "openbox-autorun.png").string()));
-    }
+    KeepPicture(screen, "openbox-autorun.png");
     EXPECT_EQ(Share(screen, screen.rect(), testing_support::XDesktop::kDesktopColour), 1.0)
         << "nothing is on the screen";
     EXPECT_NE(ReadText(dir / "launcher.log").find("no tray: the launcher window starts minimised"),
               std::string::npos);
+}
+
+// The Flash launcher (a movie whose white is keyed out) under openbox with no compositor, where a
+// translucent window that is not cut to its shape shows black: from the start to the movie's
+// panel on the screen, no picture of the screen is black or white.
+TEST(DesktopFlashLauncher, NothingBlackOrWhiteBeforeTheMovieDraws) {
+    testing_support::TempDir dir;
+    fs::create_directories(dir / "config");
+    fs::copy_file(DEMO_LAUNCHER_SWF, dir / "config/launcher.swf");
+    ASSERT_NO_FATAL_FAILURE(PackDemo(dir.path(), {{"BoPlaySwf", "1"}}));
+    testing_support::XDesktop desktop;
+    ASSERT_EQ(desktop.Start({.windowManager = {OPENBOX}}), "");
+    ChildProcess launcher({(dir / "launcher").string()}, PlayerEnvironment(desktop, dir.path()),
+                          (dir / "out.txt").string(), (dir / "err.txt").string());
+    const QRgb panel = qRgb(0x26, 0x3A, 0x52); // the demo movie's panel
+    int black = 0;
+    int white = 0;
+    QImage screen;
+    const bool drawn = PollUntil(
+        [&] {
+            screen = desktop.Screenshot();
+            if (Share(screen, screen.rect(), qRgb(0, 0, 0)) > 0.3 && ++black == 1)
+                KeepPicture(screen, "flash-launcher-black.png");
+            if (Share(screen, screen.rect(), qRgb(255, 255, 255)) > 0.3 && ++white == 1)
+                KeepPicture(screen, "flash-launcher-white.png");
+            return Share(screen, screen.rect(), panel) > 0.05;
+        },
+        std::chrono::milliseconds(kStepMs), std::chrono::milliseconds(20));
+    KeepPicture(screen, "flash-launcher.png");
+    ASSERT_TRUE(drawn) << "the movie's panel is not on the screen\n"
+                       << ReadText(dir / "launcher.log") << ReadText(dir / "err.txt");
+    EXPECT_EQ(black, 0) << "screens mostly black before the movie drew (picture: flash-launcher-black)";
+    EXPECT_EQ(white, 0) << "screens mostly white before the movie drew (picture: flash-launcher-white)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
