@@ -209,20 +209,24 @@ int CGameWindow::OnTrayNotify(int iconId, TrayMessage message) {
         else
             m_view.ShowWindow();
         break;
-    case TrayMessage::RightButtonUp: {
-        const std::vector<tagMenuItem> items{{kCommandMute, kMuteMenuText, m_muted},
-                                             {kCommandTrayExit, m_settings.notifyCloseTitle, false}};
-        const int chosen = m_view.TrackMenu(items, m_view.CursorPos());
-        if (chosen == kCommandTrayExit)
-            OnCancel();
-        else if (chosen == kCommandMute)
-            ToggleMute();
+    case TrayMessage::RightButtonUp:
+        OnTrayMenuChosen(m_view.TrackMenu(TrayMenuItems(), m_view.CursorPos()));
         break;
-    }
     case TrayMessage::Other:
         break;
     }
     return 0;
+}
+
+std::vector<tagMenuItem> CGameWindow::TrayMenuItems() const {
+    return {{kCommandMute, kMuteMenuText, m_muted}, {kCommandTrayExit, m_settings.notifyCloseTitle, false}};
+}
+
+void CGameWindow::OnTrayMenuChosen(int commandId) {
+    if (commandId == kCommandTrayExit)
+        OnCancel();
+    else if (commandId == kCommandMute)
+        ToggleMute();
 }
 
 void CGameWindow::OnRestoreSystemCommand() {

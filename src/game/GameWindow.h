@@ -96,6 +96,10 @@ public:
     bool OnDoubleClick(int screenY);
     void OnHotKey(int id);
     int OnTrayNotify(int iconId, TrayMessage message);
+    // The tray icon's menu (mute, exit), and what its choice does: shown by the logic on a right
+    // button message, or by a desktop whose tray shows the icon's menu itself.
+    std::vector<tagMenuItem> TrayMenuItems() const;
+    void OnTrayMenuChosen(int commandId);
     // The window came back from the minimised state (the taskbar or the window manager).
     void OnRestoreSystemCommand();
     // The window was resized or moved by the user or the window manager.

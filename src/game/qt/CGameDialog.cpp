@@ -368,15 +368,25 @@ void CGameDialog::StopTaskbarFlash() {
 bool CGameDialog::ShowTrayIcon(const std::string& tip) {
     if (!m_tray) {
         m_tray = new QSystemTrayIcon(windowIcon(), this);
+        // The menu belongs to the icon: a tray that shows menus itself (a desktop's status
+        // notifier) shows it, and on others Qt opens it at the icon on the right button.
+        auto* menu = new QMenu(this);
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            menu->clear();
+            FillMenu(*menu, m_logic->TrayMenuItems());
+        });
+        connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+            const int commandId = action->data().toInt();
+            // Acted on once the menu has closed: the exit asks its question in a box of its own.
+            QMetaObject::invokeMethod(
+                this, [this, commandId] { m_logic->OnTrayMenuChosen(commandId); }, Qt::QueuedConnection);
+        });
+        m_tray->setContextMenu(menu);
         connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            game::TrayMessage message = game::TrayMessage::Other;
             if (reason == QSystemTrayIcon::Trigger)
-                message = game::TrayMessage::LeftButtonUp;
+                m_logic->OnTrayNotify(game::kTrayIconId, game::TrayMessage::LeftButtonUp);
             else if (reason == QSystemTrayIcon::DoubleClick)
-                message = game::TrayMessage::LeftButtonDoubleClick;
-            else if (reason == QSystemTrayIcon::Context)
-                message = game::TrayMessage::RightButtonUp;
-            m_logic->OnTrayNotify(game::kTrayIconId, message);
+                m_logic->OnTrayNotify(game::kTrayIconId, game::TrayMessage::LeftButtonDoubleClick);
         });
         m_tray->setToolTip(QString::fromStdString(tip));
     }
@@ -388,8 +398,7 @@ bool CGameDialog::HasNotificationArea() const {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
-int CGameDialog::TrackMenu(const std::vector<game::tagMenuItem>& items, skin::tagPoint at) {
-    QMenu menu(this);
+void CGameDialog::FillMenu(QMenu& menu, const std::vector<game::tagMenuItem>& items) {
     for (const game::tagMenuItem& item : items) {
         QAction* action = menu.addAction(QString::fromStdString(item.text));
         action->setData(item.id);
@@ -398,6 +407,11 @@ int CGameDialog::TrackMenu(const std::vector<game::tagMenuItem>& items, skin::ta
             action->setChecked(true);
         }
     }
+}
+
+int CGameDialog::TrackMenu(const std::vector<game::tagMenuItem>& items, skin::tagPoint at) {
+    QMenu menu(this);
+    FillMenu(menu, items);
     const QAction* chosen = menu.exec(QPoint(at.x, at.y));
     return chosen ? chosen->data().toInt() : 0;
 }

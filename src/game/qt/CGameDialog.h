@@ -24,6 +24,7 @@
 class CSkinButton;
 class QEventLoop;
 class QLabel;
+class QMenu;
 class QSystemTrayIcon;
 
 namespace package {
@@ -125,6 +126,7 @@ private:
     void CreateGameButtons(const QImage& style);
     bool PreTranslateKey(QEvent* event);
     bool IsOwnWidget(QObject* object) const;
+    static void FillMenu(QMenu& menu, const std::vector<game::tagMenuItem>& items);
 
     const package::LauncherConfig& m_config;
     tagGameDialogSetup m_setup;
