@@ -6,6 +6,7 @@
 #include "package/FileHelpers.h"
 #include "package/LeadingInt.h"
 #include "package/PackagedSettings.h"
+#include "platform/MappedFile.h"
 #include "service/WriteWholeFile.h"
 #include "service/support/Log.h"
 #include "service/support/NowMs.h"
@@ -13,23 +14,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <strings.h>
 
 namespace loading {
 
-namespace {
-
-bool ReadWholeFile(const std::string& path, std::string& data) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
-
-} // namespace
+namespace {} // namespace
 
 std::string UpdateDownloadName(int32_t tick, const std::string& exeUrl) {
     return std::to_string(tick) + package::FileNameOf(exeUrl);
@@ -134,23 +123,22 @@ void CSelfUpdate::OnSignature(bool success, const uint8_t* body, size_t length) 
         Refuse(DescribeSignatureCheck(SignatureCheck::BadSignature));
         return;
     }
-    // Check the bytes that will run: the file as it lies on disk.
-    std::string executable;
-    if (!ReadWholeFile(pendingDownload_, executable)) {
+    // Check the bytes that will run: the file as it lies on disk, mapped rather than copied (the
+    // launcher with its runtime is over 100 MB).
+    platform::MappedFile executable;
+    if (executable.Open(pendingDownload_) != platform::MappedFile::Status::Ok) {
         Refuse("the download cannot be read back");
         return;
     }
     std::string signature(reinterpret_cast<const char*>(body), length);
     SignatureCheck check =
-        VerifyUpdateSignature(settings_.updateKey, signature,
-                              reinterpret_cast<const uint8_t*>(executable.data()), executable.size());
+        VerifyUpdateSignature(settings_.updateKey, signature, executable.Data(), executable.Size());
     if (check != SignatureCheck::Valid) {
         Refuse(DescribeSignatureCheck(check));
         return;
     }
     // A packaged launcher of another version would be offered again at its every start.
-    if (auto version = package::PackagedGlobalText(reinterpret_cast<const uint8_t*>(executable.data()),
-                                                   executable.size(), "version")) {
+    if (auto version = package::PackagedGlobalText(executable.Data(), executable.Size(), "version")) {
         int major = 0, minor = 0;
         ParseVersion(version->c_str(), version->size(), major, minor);
         if (std::to_string(major) + "." + std::to_string(minor) != announcedVersion_) {
