@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 #include "support/ThreadStacks.h"
+#include "support/WestonSession.h"
 #include "support/XDesktop.h"
 
 #include <QColor>
@@ -52,8 +53,19 @@ void KeepPicture(const QImage& screen, const std::string& name) {
     }
 }
 
-// One content tree, backend and packed launcher for every desktop.
-class DesktopEndToEnd : public ::testing::TestWithParam<Desktop> {
+// The launcher's environment on a desktop (the desktop's own entries), its home and log in `dir`.
+std::vector<std::string> PlayerEnvironment(std::vector<std::string> environment, const fs::path& dir) {
+    environment.insert(environment.end(),
+                       {"LAUNCHER_LOG=" + (dir / "launcher.log").string(), "HOME=" + dir.string(),
+                        "XDG_CONFIG_HOME=" + (dir / "xdg-config").string(),
+                        "XDG_DATA_HOME=" + (dir / "xdg-data").string()});
+    return environment;
+}
+
+// One content tree and backend for every desktop, and two packages of the demo: "launcher", whose
+// player logs in with a click, and "launcher-auto", whose login page submits itself. The demo
+// game then plays by itself to its end.
+class DemoGame : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         s_dir = std::make_unique<testing_support::TempDir>();
@@ -69,33 +81,40 @@ protected:
             s_ready = "serve-demo did not start";
             return;
         }
-        // The player logs in; the demo game then plays by itself to its end.
-        testing_support::WriteDemoConfig(dir / "config", {.port = port, .global = {}, .autoLogin = false});
-        std::string settings = ReadText(dir / "config/cg.txt");
-        const std::string page = "/login/index.html";
-        settings.replace(settings.find(page), page.size(), page + "?autoplay=1");
-        testing_support::WriteText(dir / "config/cg.txt", settings);
-        if (testing_support::RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
-                                              (dir / "config").string(), "--out",
-                                              (dir / "launcher").string()})
-                .exitCode != 0)
-            s_ready = "the package was not packed";
+        for (const bool autoLogin : {false, true}) {
+            testing_support::WriteDemoConfig(dir / "config",
+                                             {.port = port, .global = {}, .autoLogin = autoLogin});
+            if (!autoLogin) {
+                std::string settings = ReadText(dir / "config/cg.txt");
+                const std::string page = "/login/index.html";
+                settings.replace(settings.find(page), page.size(), page + "?autoplay=1");
+                testing_support::WriteText(dir / "config/cg.txt", settings);
+            }
+            const std::string name = autoLogin ? "launcher-auto" : "launcher";
+            if (testing_support::RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config",
+                                                  (dir / "config").string(), "--out", (dir / name).string()})
+                    .exitCode != 0)
+                s_ready = "the package was not packed";
+        }
     }
     static void TearDownTestSuite() {
         s_backend.reset();
         s_dir.reset();
     }
 
+    static inline std::unique_ptr<testing_support::TempDir> s_dir;
+    static inline std::unique_ptr<ChildProcess> s_backend;
+    static inline std::string s_ready;
+};
+
+class DesktopEndToEnd : public DemoGame, public ::testing::WithParamInterface<Desktop> {
+protected:
     // A picture of the screen, kept under the desktop's name and the moment's.
     QImage Shot(testing_support::XDesktop& desktop, const std::string& moment) {
         QImage shot = desktop.Screenshot();
         KeepPicture(shot, std::string(GetParam().name) + "-" + moment + ".png");
         return shot;
     }
-
-    static inline std::unique_ptr<testing_support::TempDir> s_dir;
-    static inline std::unique_ptr<ChildProcess> s_backend;
-    static inline std::string s_ready;
 };
 
 // The login page's button (Chromium's plain button face) as seen on the screen: the rows that
@@ -124,6 +143,23 @@ double Share(const QImage& screen, const QRect& area, QRgb colour) {
     return double(count) / double(area.width() * area.height());
 }
 
+// The light pixels (text) within the box that this background colour spans: none before a movie
+// with that background draws.
+int LightPixelsOn(const QImage& screen, QRgb background) {
+    QRect area;
+    for (int y = 0; y < screen.height(); ++y)
+        for (int x = 0; x < screen.width(); ++x)
+            if ((screen.pixel(x, y) & 0xFFFFFF) == (background & 0xFFFFFF))
+                area |= QRect(x, y, 1, 1);
+    int light = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            light += qRed(pixel) > 180 && qGreen(pixel) > 180 && qBlue(pixel) > 180;
+        }
+    return light;
+}
+
 TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     ASSERT_EQ(s_ready, "");
     testing_support::XDesktop desktop;
@@ -140,11 +176,8 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     testing_support::TempDir run;
     fs::create_hard_link(s_dir->path() / "launcher", run / "launcher");
     const fs::path log = run / "launcher.log";
-    std::vector<std::string> environment = desktop.Environment();
-    environment.insert(environment.end(), {"LAUNCHER_LOG=" + log.string(), "HOME=" + run.path().string(),
-                                           "XDG_CONFIG_HOME=" + (run / "xdg-config").string(),
-                                           "XDG_DATA_HOME=" + (run / "xdg-data").string(),
-                                           "QT_SCALE_FACTOR=" + QString::number(scale).toStdString()});
+    std::vector<std::string> environment = PlayerEnvironment(desktop.Environment(), run.path());
+    environment.push_back("QT_SCALE_FACTOR=" + QString::number(scale).toStdString());
     ChildProcess launcher({(run / "launcher").string()}, environment, (run / "out.txt").string(),
                           (run / "err.txt").string());
     const auto logHas = [&](const char* line) { return ReadText(log).find(line) != std::string::npos; };
@@ -278,6 +311,39 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
     EXPECT_LT(text.find("loading window shown"), text.find("game window shown"));
 }
 
+// A Wayland session (weston, headless, software renderer) with XWayland, as most players now have:
+// the launcher picks X11 through XWayland by itself. Nothing here can inject input into weston, so
+// the login page submits itself; the demo plays to its end, seen through the compositor.
+class WaylandEndToEnd : public DemoGame {};
+
+TEST_F(WaylandEndToEnd, TheDemoPlaysThroughXWaylandToItsEnd) {
+    ASSERT_EQ(s_ready, "");
+    testing_support::WestonSession session;
+    ASSERT_EQ(session.Start(1280, 800), "");
+    testing_support::TempDir run;
+    fs::create_hard_link(s_dir->path() / "launcher-auto", run / "launcher");
+    const fs::path log = run / "launcher.log";
+    ChildProcess launcher({(run / "launcher").string()}, PlayerEnvironment(session.Environment(), run.path()),
+                          (run / "out.txt").string(), (run / "err.txt").string());
+    const auto logHas = [&](const char* line) { return ReadText(log).find(line) != std::string::npos; };
+
+    ASSERT_TRUE(PollUntil([&] { return logHas("game movie's first call"); },
+                          std::chrono::milliseconds(3 * kStepMs), std::chrono::milliseconds(50)))
+        << ReadText(log) << ReadText(run / "err.txt");
+    // The movie has drawn on the compositor's screen: its text stands on the game's own background.
+    QImage game;
+    const bool gameSeen = PollUntil(
+        [&] {
+            game = session.Screenshot();
+            return !game.isNull() && LightPixelsOn(game, qRgb(0x20, 0x20, 0x30)) > 1000;
+        },
+        std::chrono::seconds(30), std::chrono::milliseconds(100));
+    KeepPicture(game, "weston-xwayland-game.png");
+    EXPECT_TRUE(gameSeen) << "the game is not on the compositor's screen";
+    EXPECT_EQ(launcher.Wait(kStepMs), 0) << ReadText(log);
+    EXPECT_NE(ReadText(log).find("display xcb"), std::string::npos) << "not on X11 through XWayland";
+}
+
 // A demo package of its own in `dir` (no backend: nothing here logs in), packed as dir/launcher.
 void PackDemo(const fs::path& dir, const std::map<std::string, std::string>& global) {
     testing_support::WriteDemoConfig(dir / "config", {.port = 1, .global = global, .autoLogin = false});
@@ -288,16 +354,6 @@ void PackDemo(const fs::path& dir, const std::map<std::string, std::string>& glo
         0);
 }
 
-// The launcher's environment on the desktop, its home and log in `dir`.
-std::vector<std::string> PlayerEnvironment(const testing_support::XDesktop& desktop, const fs::path& dir) {
-    std::vector<std::string> environment = desktop.Environment();
-    environment.insert(environment.end(),
-                       {"LAUNCHER_LOG=" + (dir / "launcher.log").string(), "HOME=" + dir.string(),
-                        "XDG_CONFIG_HOME=" + (dir / "xdg-config").string(),
-                        "XDG_DATA_HOME=" + (dir / "xdg-data").string()});
-    return environment;
-}
-
 // Openbox has no tray: "/autorun" starts the launcher minimised to the taskbar instead of hidden in
 // a tray that is not there.
 TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
@@ -305,8 +361,9 @@ TEST(DesktopWithoutTray, AStartInTheTrayStartsMinimised) {
     ASSERT_NO_FATAL_FAILURE(PackDemo(dir.path(), {}));
     testing_support::XDesktop desktop;
     ASSERT_EQ(desktop.Start({.windowManager = {OPENBOX}}), "");
-    ChildProcess launcher({(dir / "launcher").string(), "/autorun"}, PlayerEnvironment(desktop, dir.path()),
-                          (dir / "out.txt").string(), (dir / "err.txt").string());
+    ChildProcess launcher({(dir / "launcher").string(), "/autorun"},
+                          PlayerEnvironment(desktop.Environment(), dir.path()), (dir / "out.txt").string(),
+                          (dir / "err.txt").string());
     std::vector<xcb_window_t> entries;
     ASSERT_TRUE(PollUntil(
         [&] {
@@ -334,7 +391,7 @@ TEST(DesktopFlashLauncher, NothingBlackOrWhiteBeforeTheMovieDraws) {
     ASSERT_NO_FATAL_FAILURE(PackDemo(dir.path(), {{"BoPlaySwf", "1"}}));
     testing_support::XDesktop desktop;
     ASSERT_EQ(desktop.Start({.windowManager = {OPENBOX}}), "");
-    ChildProcess launcher({(dir / "launcher").string()}, PlayerEnvironment(desktop, dir.path()),
+    ChildProcess launcher({(dir / "launcher").string()}, PlayerEnvironment(desktop.Environment(), dir.path()),
                           (dir / "out.txt").string(), (dir / "err.txt").string());
     const QRgb panel = qRgb(0x26, 0x3A, 0x52); // the demo movie's panel
     int black = 0;
