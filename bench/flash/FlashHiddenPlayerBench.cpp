@@ -9,6 +9,8 @@
 #include "e2e/flash/FlashTestStream.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 using namespace flash_test;
@@ -21,12 +23,15 @@ constexpr int kSettleMs = 1000; // the page learns it is hidden
 constexpr double kHiddenTargetPct = 5;
 const QColor kPanel(0x26, 0x3A, 0x52); // the demo movie's panel
 
-// Percent of a core the process tree used over kMeasureMs from now.
+// Percent of a core the process tree used over kMeasureMs from now; the loop waits on one timer,
+// so that the measuring itself costs next to nothing.
 double TreeCpuPct() {
     const double before = flash_bench::ProcessTreeCpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    WaitUntil([] { return false; }, kMeasureMs);
+    QEventLoop loop;
+    QTimer::singleShot(kMeasureMs, &loop, &QEventLoop::quit);
+    loop.exec();
     return 100 * (flash_bench::ProcessTreeCpuSeconds() - before) / (wall.nsecsElapsed() / 1e9);
 }
 
