@@ -220,6 +220,18 @@ void LauncherApp::DispatchCompletedDownloads() {
         client->DispatchCompleted();
 }
 
+void LauncherApp::SetCompletionWake(CompletionWake wake, void* context) {
+    CCurlHttpClient* client = CCurlHttpClient::Instance();
+    if (!client)
+        return;
+    if (completionWake_)
+        client->RemoveCompletedHook(completionWake_, completionWakeContext_);
+    completionWake_ = wake;
+    completionWakeContext_ = context;
+    if (wake)
+        client->AddCompletedHook(wake, context);
+}
+
 uint64_t LauncherApp::NowMs() const {
     return norlib::NowMs();
 }

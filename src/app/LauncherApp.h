@@ -59,6 +59,7 @@ public:
     void RequestDownload(int kind, const std::string& address) override;
     void OnDownloadDone(CCurlHttpResponse* response);
     void DispatchCompletedDownloads() override;
+    void SetCompletionWake(CompletionWake wake, void* context) override;
     loading::ILoadingService& LoadingService() override { return loadingService_; }
     uint64_t NowMs() const override;
 
@@ -114,6 +115,8 @@ private:
     std::atomic<bool> runUpdateScriptAtExit_{false};
     std::mutex routerMutex_;
     std::atomic<std::thread::id> routingThread_; // the thread holding routerMutex_, if any
+    CompletionWake completionWake_ = nullptr;    // with its context, as the HTTP client holds it
+    void* completionWakeContext_ = nullptr;
     CacheHousekeeper housekeeper_;
 };
 

@@ -31,6 +31,10 @@ public:
     virtual void RequestDownload(int kind, const std::string& address) = 0;
     // Runs the completions of finished downloads on the calling thread.
     virtual void DispatchCompletedDownloads() = 0;
+    // Has wake(context) called on the HTTP client's thread whenever a download completes, so that
+    // its completion can be dispatched at once; null stops it and returns once no call runs.
+    using CompletionWake = void (*)(void* context);
+    virtual void SetCompletionWake(CompletionWake wake, void* context) = 0;
     virtual ILoadingService& LoadingService() = 0;
     virtual uint64_t NowMs() const = 0; // a millisecond clock
     virtual void SetCdnAddress(const std::string& address) = 0;

@@ -80,6 +80,8 @@ void UpdateDlg::OnDownload(int kind, bool success, const uint8_t* body, size_t l
         return;
     if (!ok)
         causes_[kind] = cause;
+    if (ok)
+        norlib::Log(norlib::LogLevelInfo, "loading: download %d done", kind);
     view_.SetStatusText(ok ? FormatTip(TipText(StepDoneTip), kind) : FailedStatus(address, cause));
     view_.StepBar();
     switch (kind) {
@@ -264,14 +266,17 @@ void UpdateDlg::OnGameLoader(bool ok, const uint8_t* body, size_t length, const 
 }
 
 void UpdateDlg::OnTimer() {
+    OnDownloadsCompleted();
+    if (!asking_ && IsActive())
+        SendDueRetries();
+}
+
+void UpdateDlg::OnDownloadsCompleted() {
     // The player's box runs a loop of its own; the loading waits for the answer.
     if (asking_)
         return;
     host_.DispatchCompletedDownloads();
-    if (!IsActive())
-        return;
-    SendDueRetries();
-    if (loaderReady_ && dictionaryReady_)
+    if (IsActive() && loaderReady_ && dictionaryReady_)
         Finish();
 }
 
@@ -286,6 +291,7 @@ void UpdateDlg::Finish() {
     service.SetDefaultRemoteBase(host_.GetCdnAddress().substr(0, kMaxServedCdnAddress));
     service.SetDefaultLocalDir(host_.GetLocalResourceDirectory());
     service.StartServiceProcessing();
+    norlib::Log(norlib::LogLevelInfo, "loading: finished");
     view_.Close();
     host_.MarkOpenGameAfterLoading();
 }

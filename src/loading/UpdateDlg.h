@@ -29,9 +29,12 @@ public:
 
     // End of the window's set-up: first status, the loading started, completions accepted.
     void Start();
-    // The 1000 ms tick: dispatches HTTP completions, sends retries that are due, and finishes
-    // once both files are current.
+    // The 1000 ms tick: dispatches HTTP completions, finishes once both files are current, and
+    // sends retries that are due.
     void OnTimer();
+    // Downloads have completed: their completions run now, and the loading finishes once both
+    // files are current.
+    void OnDownloadsCompleted();
     void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
                     const FailureCause& cause = {});
     // The close button: a fresh launcher starts and this one ends without a game window.

@@ -155,10 +155,18 @@ void CCurlHttpClient::QueueForSaving(CCurlHttpResponse* response) {
     writerWorker_.event.Set();
 }
 
-void CCurlHttpClient::SetCompletedHook(CompletedHook hook, void* context) {
-    CLockGuard guard(&completedLock_);
-    completedHook_ = hook;
-    completedContext_ = context;
+void CCurlHttpClient::AddCompletedHook(CompletedHook hook, void* context) {
+    CLockGuard guard(&hookLock_);
+    const std::pair<CompletedHook, void*> entry(hook, context);
+    if (std::find(completedHooks_.begin(), completedHooks_.end(), entry) == completedHooks_.end())
+        completedHooks_.push_back(entry);
+}
+
+void CCurlHttpClient::RemoveCompletedHook(CompletedHook hook, void* context) {
+    CLockGuard guard(&hookLock_);
+    completedHooks_.erase(std::remove(completedHooks_.begin(), completedHooks_.end(),
+                                      std::pair<CompletedHook, void*>(hook, context)),
+                          completedHooks_.end());
 }
 
 void CCurlHttpClient::Shutdown() {

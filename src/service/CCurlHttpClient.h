@@ -1,8 +1,8 @@
 #pragma once
 // The process-wide HTTP client: one transfer thread runs every download on a pool of ten libcurl
-// easy handles in one multi handle; finished transfers wait in the completed queue until a
-// periodic loop calls DispatchCompleted; a file-writer thread stores the bodies meant for the
-// cache.
+// easy handles in one multi handle; finished transfers wait in the completed queue until a loop
+// calls DispatchCompleted (woken by the completed hooks, or at its next turn); a file-writer
+// thread stores the bodies meant for the cache.
 
 #include "platform/TransferLimits.h"
 #include "service/CCurlHttpRequest.h"
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <thread>
+#include <utility>
 #include <vector>
 
 class CCurlHttpClient {
@@ -44,9 +45,12 @@ public:
     // successful bodies meant for the cache for the file writer and deletes the rest.
     void DispatchCompleted();
     // Called on the transfer thread whenever a response joins the completed queue, so that the
-    // loop that dispatches can wake at once instead of at its next turn.
+    // loops that dispatch can wake at once instead of at their next turn. A hook added again is
+    // still called once; RemoveCompletedHook returns once the hook no longer runs, so its context
+    // may go then.
     using CompletedHook = void (*)(void* context);
-    void SetCompletedHook(CompletedHook hook, void* context);
+    void AddCompletedHook(CompletedHook hook, void* context);
+    void RemoveCompletedHook(CompletedHook hook, void* context);
 
     int connectTimeoutSeconds = 20;
     int timeoutSeconds = 30;
@@ -119,8 +123,8 @@ private:
     std::deque<CCurlHttpRequest*> backgroundQueue_;
     norlib::sync::lock::CCSLock completedLock_;
     std::vector<CCurlHttpResponse*> completedQueue_;
-    CompletedHook completedHook_ = nullptr; // with its context, under the completed-queue lock
-    void* completedContext_ = nullptr;
+    norlib::sync::lock::CCSLock hookLock_; // held while the hooks run
+    std::vector<std::pair<CompletedHook, void*>> completedHooks_;
     norlib::sync::lock::CCSLock saveLock_;
     std::vector<CCurlHttpResponse*> saveQueue_;
 

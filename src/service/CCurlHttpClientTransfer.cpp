@@ -137,15 +137,13 @@ void CCurlHttpClient::ReturnHandle(CURL* handle, bool background) {
 }
 
 void CCurlHttpClient::PushCompleted(CCurlHttpResponse* response) {
-    CompletedHook hook;
-    void* context;
     {
         CLockGuard guard(&completedLock_);
         completedQueue_.push_back(response);
-        hook = completedHook_;
-        context = completedContext_;
     }
-    if (hook != nullptr)
+    // Under their own lock, so that a hook removed has finished running.
+    CLockGuard guard(&hookLock_);
+    for (const auto& [hook, context] : completedHooks_)
         hook(context);
 }
 

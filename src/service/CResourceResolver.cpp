@@ -15,7 +15,7 @@ void CResourceResolver::SetServer(CSessionServer* server) {
     // on every fetch.
     if (server != nullptr)
         if (CCurlHttpClient* client = CCurlHttpClient::Instance())
-            client->SetCompletedHook(&CResourceResolver::WakeServer, this);
+            client->AddCompletedHook(&CResourceResolver::WakeServer, this);
     std::lock_guard<std::mutex> guard(mutex_);
     server_ = server;
     // The connections waiting are gone with the old server; a fetch of theirs that completes

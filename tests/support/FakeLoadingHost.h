@@ -46,6 +46,10 @@ struct FakeLoadingHost : loading::ILoadingHost {
         if (onDispatch)
             onDispatch();
     }
+    void SetCompletionWake(CompletionWake w, void* context) override {
+        wake = w;
+        wakeContext = context;
+    }
     loading::ILoadingService& LoadingService() override { return service; }
     uint64_t NowMs() const override { return nowMs; }
     void SetCdnAddress(const std::string& address) override {
@@ -65,6 +69,8 @@ struct FakeLoadingHost : loading::ILoadingHost {
     FakeLoadingService service;
     std::vector<std::pair<int, std::string>> downloads;
     std::function<void()> onDispatch; // the completions a timer tick delivers
+    CompletionWake wake = nullptr;    // as the loading window set it
+    void* wakeContext = nullptr;
     uint64_t nowMs = 100000;
     std::string localDirectory; // ends with '/'
     std::string cdnAddress;

@@ -28,12 +28,16 @@ int QtLoadingWindow::RunModal() {
     return result;
 }
 
+void QtLoadingWindow::WhenFirstPainted(std::function<void()> action) {
+    app::WhenFirstPainted(*m_view, std::move(action));
+}
+
 void QtLoadingWindow::SetGameAddress(const std::string& address) {
     m_view->Logic().SetGameAddress(address);
 }
 
-// Completions come from the main thread's timer while the loading runs; later ones (from the
-// service's thread) find the logic inactive and touch nothing of the window.
+// Completions run on the main thread while the loading runs (as they arrive, and at its timer);
+// later ones (from the service's thread) find the logic inactive and touch nothing of the window.
 void QtLoadingWindow::OnDownload(int kind, bool success, const uint8_t* body, size_t length,
                                  const std::string& address, const loading::FailureCause& cause) {
     m_view->Logic().OnDownload(kind, success, body, length, address, cause);

@@ -4,6 +4,7 @@
 
 #include "app/WindowFactory.h"
 
+#include <functional>
 #include <memory>
 
 namespace loading {
@@ -18,6 +19,8 @@ public:
     ~QtLoadingWindow() override;
 
     int RunModal() override;
+    // Runs `action` once the window has been painted for the first time.
+    void WhenFirstPainted(std::function<void()> action);
     void SetGameAddress(const std::string& address) override;
     void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
                     const loading::FailureCause& cause) override;

@@ -48,15 +48,23 @@ std::unique_ptr<IModalWindow> CreateGameDialog(LauncherApp& app, platform::Prepa
 }
 
 // The game's player is prepared while the loading window runs: the loading mostly waits on the
-// network, and the game window that follows then shows the game at once.
+// network, and the game window that follows then shows the game at once. The preparation starts
+// once the loading window is painted, so that the player sees it first.
 class PreparingLoadingWindow : public ILoadingWindow {
 public:
     PreparingLoadingWindow(LauncherApp& app, platform::PreparedFlashPlayer& player)
         : app_(app), window_(app), player_(player) {}
     int RunModal() override {
-        // The service is bound by the time the player's page is ready (the window's start binds it).
-        player_.Prepare([this] { return static_cast<uint16_t>(app_.GetBoundPort()); });
+        running_ = true;
+        window_.WhenFirstPainted([this] {
+            if (!running_)
+                return; // the loading ended first: the game window makes its own player
+            norlib::Log(norlib::LogLevelInfo, "game player preparing");
+            // The service is bound by then (the window's start binds it).
+            player_.Prepare([this] { return static_cast<uint16_t>(app_.GetBoundPort()); });
+        });
         const int result = window_.RunModal();
+        running_ = false;
         if (!app_.OpenGameAfterLoading())
             player_.Discard(); // no game follows
         return result;
@@ -71,6 +79,7 @@ private:
     LauncherApp& app_;
     QtLoadingWindow window_;
     platform::PreparedFlashPlayer& player_;
+    bool running_ = false;
 };
 
 std::unique_ptr<IModalWindow> CreateLauncherDialog(LauncherApp& app, const std::vector<uint8_t>& picture) {

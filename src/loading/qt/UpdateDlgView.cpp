@@ -35,7 +35,7 @@ const skin::ColorRef kBarBackground = 0x040B0B;
 } // namespace
 
 UpdateDlgView::UpdateDlgView(ILoadingHost& host, const package::LauncherConfig& config, QWidget* parent)
-    : CKeyColorDialog(kKeyColor, parent), m_config(config), m_logic(host, *this) {
+    : CKeyColorDialog(kKeyColor, parent), m_host(host), m_config(config), m_logic(host, *this) {
     connect(&m_timer, &QTimer::timeout, this, [this] { m_logic.OnTimer(); });
 }
 
@@ -56,7 +56,27 @@ bool UpdateDlgView::OnInitDialog() {
     m_logic.Start();
     m_started = true;
     m_timer.start(kTimerPeriodMs);
+    // Completions run as they arrive; those that came before the window (the version check) at once.
+    m_host.SetCompletionWake(&UpdateDlgView::WakeOnCompletion, this);
+    DispatchSoon();
     return true;
+}
+
+void UpdateDlgView::WakeOnCompletion(void* view) {
+    static_cast<UpdateDlgView*>(view)->DispatchSoon();
+}
+
+// Any thread. One queued call at a time: it dispatches every completion that waits by then.
+void UpdateDlgView::DispatchSoon() {
+    if (m_dispatchQueued.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_dispatchQueued = false;
+            m_logic.OnDownloadsCompleted();
+        },
+        Qt::QueuedConnection);
 }
 
 bool UpdateDlgView::CreateContent() {
@@ -156,8 +176,10 @@ void UpdateDlgView::Redraw() {
     repaint();
 }
 
+// The completions stop coming here with the timer; once the wake is withdrawn, none runs any more.
 void UpdateDlgView::StopTimer() {
     m_timer.stop();
+    m_host.SetCompletionWake(nullptr, nullptr);
 }
 
 void UpdateDlgView::Close() {

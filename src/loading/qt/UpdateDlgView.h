@@ -14,6 +14,8 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
+
 namespace package {
 class LauncherConfig;
 }
@@ -66,7 +68,11 @@ private:
     bool CreateCloseButton(const tagLoadingLayout& layout);
     // Input seen before the window or its controls handle it; true when it is swallowed.
     bool PreTranslateInput(QEvent* event);
+    // The HTTP client's wake: the completions run on this thread at its next turn.
+    static void WakeOnCompletion(void* view);
+    void DispatchSoon();
 
+    ILoadingHost& m_host;
     const package::LauncherConfig& m_config;
     UpdateDlg m_logic;
     QImage m_background;
@@ -77,6 +83,7 @@ private:
     QTimer m_timer;
     skin::CDragMove m_drag;
     bool m_started = false;
+    std::atomic<bool> m_dispatchQueued{false};
 };
 
 } // namespace loading

@@ -80,6 +80,17 @@ TEST_F(LoadingEndToEndTest, DirectStartLoadsEverythingAndAsksForTheGameWindow) {
     ASSERT_NE(closed, std::string::npos) << text;
     EXPECT_LT(shown, closed);
     EXPECT_LT(closed, text.find("game window requested"));
+    // The steps in their order, and the game's player prepared only once the window is up.
+    const size_t startReply = text.find("loading: download 1 done");
+    const size_t checkFile = text.find("loading: download 2 done");
+    const size_t finished = text.find("loading: finished");
+    ASSERT_NE(finished, std::string::npos) << text;
+    EXPECT_LT(startReply, checkFile);
+    EXPECT_LT(checkFile, finished);
+    EXPECT_LT(finished, closed);
+    const size_t preparing = text.find("game player preparing");
+    ASSERT_NE(preparing, std::string::npos) << text;
+    EXPECT_LT(shown, preparing);
 
     // The loading brought the dictionary and the loader into the resource folder beside the
     // executable (the demo's spid).

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -108,6 +109,35 @@ TEST_F(HttpClientTest, DeliverOnTransferThreadSkipsDispatch) {
     Completion done = recorder.completions().at(0);
     EXPECT_TRUE(done.success);
     EXPECT_NE(done.thread, std::this_thread::get_id());
+}
+
+// Every loop that dispatches is woken by each completion, from the transfer thread; a hook added
+// twice is woken once, and a removed hook no more.
+TEST_F(HttpClientTest, CompletedHooksWakeEachLoopUntilRemoved) {
+    struct Loop {
+        std::atomic<int> wakes{0};
+        std::atomic<bool> onOtherThread{true};
+        std::thread::id testThread = std::this_thread::get_id();
+        static void Wake(void* loop) {
+            auto* self = static_cast<Loop*>(loop);
+            if (std::this_thread::get_id() == self->testThread)
+                self->onOtherThread = false;
+            ++self->wakes;
+        }
+    } first, second;
+    client->AddCompletedHook(&Loop::Wake, &first);
+    client->AddCompletedHook(&Loop::Wake, &second);
+    client->AddCompletedHook(&Loop::Wake, &first);
+    ASSERT_EQ(client->Enqueue(recorder.Get(http.Url("/ok"))), 0);
+    ASSERT_TRUE(testing_support::PollUntil([&] { return first.wakes == 1 && second.wakes == 1; }));
+    ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
+
+    client->RemoveCompletedHook(&Loop::Wake, &first);
+    ASSERT_EQ(client->Enqueue(recorder.Get(http.Url("/ok"))), 0);
+    ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 2 && second.wakes == 2; }));
+    client->RemoveCompletedHook(&Loop::Wake, &second);
+    EXPECT_EQ(first.wakes, 1);
+    EXPECT_TRUE(first.onOtherThread && second.onOtherThread);
 }
 
 // Handles that carried header lists for GETs are reused by POSTs without headers: the reset must

@@ -178,6 +178,31 @@ TEST_F(UpdateDlgTest, CurrentFilesAreNotDownloadedAgain) {
     EXPECT_TRUE(host.openGame);
 }
 
+// Completions dispatched as they arrive take the steps the timer's would, and the loading ends
+// with the dispatch that makes both files current; retries that are due wait for the timer.
+TEST_F(UpdateDlgTest, CompletionsAsTheyArriveEndTheLoadingAtOnce) {
+    testing_support::WriteText(dir.path() / "dict.bin", kDictionary);
+    testing_support::WriteText(dir.path() / "loader.bin", kLoader);
+    host.onDispatch = [&] { Complete(loading::GameInfo, false, ""); };
+    dlg.OnDownloadsCompleted();
+    host.onDispatch = [&] { Complete(loading::GameInfo, false, ""); };
+    dlg.OnDownloadsCompleted();
+    host.onDispatch = nullptr;
+    host.nowMs += 5000;
+    dlg.OnDownloadsCompleted();
+    EXPECT_EQ(Count(loading::GameInfo), 2u) << "the second retry goes out at the timer";
+    dlg.OnTimer();
+    EXPECT_EQ(Count(loading::GameInfo), 3u);
+
+    host.onDispatch = [&] { Complete(loading::GameInfo, true, kGameInfo); };
+    dlg.OnDownloadsCompleted();
+    EXPECT_FALSE(host.openGame);
+    host.onDispatch = [&] { Complete(loading::HashKey, true, CheckFile()); };
+    dlg.OnDownloadsCompleted();
+    EXPECT_TRUE(view.closed && view.timerStopped && host.openGame);
+    EXPECT_EQ(host.service.calls.back(), "StartServiceProcessing");
+}
+
 // With a prefetch list the service gets the dictionary as soon as it is current, downloaded or
 // found on disk, and prefetches while the loader is still on its way; the end does not load the
 // dictionary a second time.

@@ -1,12 +1,15 @@
 #define QTEST_QPA_MOUSE_HANDLING
 
+#include "loading/DownloadKind.h"
 #include "loading/qt/UpdateDlgView.h"
 #include "package/LauncherConfig.h"
+#include "service/CheckValue.h"
 #include "skin/qt/CSkinButton.h"
 #include "skin/qt/CSkinProgressBar.h"
 #include "support/FakeLoadingHost.h"
 #include "support/FreePort.h"
 #include "support/RecordingMessageBox.h"
+#include "support/TextFile.h"
 
 #include "LoadingPackage.h"
 #include "support/qt/Pictures.h"
@@ -20,7 +23,9 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -142,6 +147,51 @@ TEST_F(UpdateDlgViewTest, LeftButtonDragsTheWindowFromAnywhere) {
     QTest::mouseRelease(view.get(), Qt::RightButton, {}, QPoint(160, 60));
     EXPECT_EQ(view->pos(), second + QPoint(-10, 5));
     EXPECT_TRUE(view->isVisible());
+}
+
+// The HTTP client wakes the window from its own thread: the completions run on the window's thread
+// at its next turn (posted calls only, no tick of its timer), wakes that come together run them
+// once, and the completion that makes both files current ends the loading there.
+TEST_F(UpdateDlgViewTest, CompletionsRunAsTheyArriveAndTheLoadingEndsAtOnce) {
+    SetCheckValueSuffixList(""); // the check values are the files' lengths
+    host.localDirectory = dir.path().string() + "/";
+    Open();
+    testing_support::WriteText(host.localDirectory + config.Settings().hashdicttxt, "dictionary");
+    testing_support::WriteText(host.localDirectory + config.Settings().swf, "loader");
+    std::vector<std::pair<int, std::string>> arrived;
+    host.onDispatch = [&] {
+        for (const auto& [kind, body] : std::exchange(arrived, {}))
+            view->Logic().OnDownload(kind, true, reinterpret_cast<const uint8_t*>(body.data()), body.size(),
+                                     "http://127.0.0.1:1/");
+    };
+    auto arrive = [&](int kind, const std::string& body, int wakes) {
+        arrived.emplace_back(kind, body);
+        std::thread transfer([&] {
+            for (int n = 0; n < wakes; ++n)
+                host.wake(host.wakeContext);
+        });
+        transfer.join();
+        const int before = host.dispatches;
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(host.dispatches, before + 1);
+    };
+    Show();
+    ASSERT_NE(host.wake, nullptr);
+    QCoreApplication::sendPostedEvents();
+
+    arrive(loading::GameInfo,
+           "<root><flashVars>a=1</flashVars><cdnUrl>http://127.0.0.1:1/cdn/</cdnUrl>"
+           "<asynUrl>http://127.0.0.1:1/n</asynUrl></root>",
+           2);
+    EXPECT_EQ(host.gameParameters, "a=1");
+    EXPECT_EQ(host.downloads.back().first, loading::HashKey);
+    EXPECT_FALSE(host.openGame);
+
+    arrive(loading::HashKey, "6 10", 1);
+    EXPECT_TRUE(host.openGame);
+    EXPECT_EQ(host.service.calls.back(), "StartServiceProcessing");
+    EXPECT_EQ(host.wake, nullptr) << "the wake ends with the loading";
+    EXPECT_FALSE(view->isVisible());
 }
 
 TEST_F(UpdateDlgViewTest, MissingPictureEndsTheWindowWithoutLoading) {
