@@ -312,19 +312,28 @@ TEST_P(DesktopEndToEnd, ThePlayerLogsInAndTheGamePlaysToItsEnd) {
 }
 
 // A Wayland session (weston, headless, software renderer) with XWayland, as most players now have:
-// the launcher picks X11 through XWayland by itself. Nothing here can inject input into weston, so
-// the login page submits itself; the demo plays to its end, seen through the compositor.
-class WaylandEndToEnd : public DemoGame {};
+// the launcher picks X11 through XWayland by itself, or runs natively when the user asks for it
+// (QT_QPA_PLATFORM=wayland). Nothing here can inject input into weston, so the login page submits
+// itself; the demo plays to its end, seen through the compositor.
+struct WaylandRun {
+    const char* name;
+    std::vector<std::string> environment; // the user's own choice, if any
+    const char* display;                  // as the launcher's first log line names it
+};
 
-TEST_F(WaylandEndToEnd, TheDemoPlaysThroughXWaylandToItsEnd) {
+class WaylandEndToEnd : public DemoGame, public ::testing::WithParamInterface<WaylandRun> {};
+
+TEST_P(WaylandEndToEnd, TheDemoPlaysToItsEnd) {
     ASSERT_EQ(s_ready, "");
     testing_support::WestonSession session;
     ASSERT_EQ(session.Start(1280, 800), "");
     testing_support::TempDir run;
     fs::create_hard_link(s_dir->path() / "launcher-auto", run / "launcher");
     const fs::path log = run / "launcher.log";
-    ChildProcess launcher({(run / "launcher").string()}, PlayerEnvironment(session.Environment(), run.path()),
-                          (run / "out.txt").string(), (run / "err.txt").string());
+    std::vector<std::string> environment = PlayerEnvironment(session.Environment(), run.path());
+    environment.insert(environment.end(), GetParam().environment.begin(), GetParam().environment.end());
+    ChildProcess launcher({(run / "launcher").string()}, environment, (run / "out.txt").string(),
+                          (run / "err.txt").string());
     const auto logHas = [&](const char* line) { return ReadText(log).find(line) != std::string::npos; };
 
     ASSERT_TRUE(PollUntil([&] { return logHas("game movie's first call"); },
@@ -338,11 +347,17 @@ TEST_F(WaylandEndToEnd, TheDemoPlaysThroughXWaylandToItsEnd) {
             return !game.isNull() && LightPixelsOn(game, qRgb(0x20, 0x20, 0x30)) > 1000;
         },
         std::chrono::seconds(30), std::chrono::milliseconds(100));
-    KeepPicture(game, "weston-xwayland-game.png");
+    KeepPicture(game, std::string("weston-") + GetParam().name + "-game.png");
     EXPECT_TRUE(gameSeen) << "the game is not on the compositor's screen";
     EXPECT_EQ(launcher.Wait(kStepMs), 0) << ReadText(log);
-    EXPECT_NE(ReadText(log).find("display xcb"), std::string::npos) << "not on X11 through XWayland";
+    EXPECT_NE(ReadText(log).find(std::string("display ") + GetParam().display), std::string::npos)
+        << ReadText(log);
 }
+
+INSTANTIATE_TEST_SUITE_P(Weston, WaylandEndToEnd,
+                         ::testing::Values(WaylandRun{"xwayland", {}, "xcb"},
+                                           WaylandRun{"wayland", {"QT_QPA_PLATFORM=wayland"}, "wayland"}),
+                         [](const ::testing::TestParamInfo<WaylandRun>& info) { return info.param.name; });
 
 // A demo package of its own in `dir` (no backend: nothing here logs in), packed as dir/launcher.
 void PackDemo(const fs::path& dir, const std::map<std::string, std::string>& global) {
