@@ -6,11 +6,11 @@
 #include "package/qt/PackagePictures.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/qt/ShellOpen.h"
 #include "skin/qt/CSkinButton.h"
 #include "skin/qt/CSkinProgressBar.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -148,7 +147,7 @@ LocalFailureChoice UpdateDlgView::AskAboutLocalFailure(const std::string& text, 
         box.exec();
         if (box.clickedButton() != open)
             return box.clickedButton() == retry ? LocalFailureChoice::Retry : LocalFailureChoice::Quit;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        platform::ShellOpen(folder);
     }
 }
 
