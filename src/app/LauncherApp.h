@@ -10,6 +10,7 @@
 #include "service/CacheHousekeeping.h"
 #include "service/support/CCObject.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class CCurlHttpResponse;
+struct TransferProgress;
 
 namespace loading {
 class CSelfUpdate;
@@ -59,6 +61,7 @@ public:
     void RequestDownload(int kind, const std::string& address) override;
     void OnDownloadDone(CCurlHttpResponse* response);
     void DispatchCompletedDownloads() override;
+    loading::DownloadBytes DownloadProgress(int kind) const override;
     loading::ILoadingService& LoadingService() override { return loadingService_; }
     uint64_t NowMs() const override;
 
@@ -112,6 +115,9 @@ private:
     bool autorun_ = false;
     int exitCode_ = 0;
     std::atomic<bool> runUpdateScriptAtExit_{false};
+    // The latest download of each kind the loading window shows, as its transfer reports it.
+    mutable std::mutex progressMutex_;
+    std::array<std::shared_ptr<TransferProgress>, loading::kShownDownloads.size()> progress_;
     std::mutex routerMutex_;
     std::atomic<std::thread::id> routingThread_; // the thread holding routerMutex_, if any
     CacheHousekeeper housekeeper_;

@@ -3,6 +3,7 @@
 // service, the HTTP client's completions and the clock. The application supplies the real ones;
 // tests supply fakes.
 
+#include "loading/LoadingProgress.h"
 #include "package/LauncherSettings.h"
 
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
     virtual void RequestDownload(int kind, const std::string& address) = 0;
     // Runs the completions of finished downloads on the calling thread.
     virtual void DispatchCompletedDownloads() = 0;
+    // How far the latest download of a kind shown in the window (kShownDownloads) has come.
+    virtual DownloadBytes DownloadProgress(int kind) const = 0;
     virtual ILoadingService& LoadingService() = 0;
     virtual uint64_t NowMs() const = 0; // a millisecond clock
     virtual void SetCdnAddress(const std::string& address) = 0;

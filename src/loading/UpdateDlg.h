@@ -11,6 +11,7 @@
 #include "loading/FailureCause.h"
 #include "loading/ILoadingHost.h"
 #include "loading/IUpdateDlgView.h"
+#include "loading/LoadingProgress.h"
 
 #include <array>
 #include <atomic>
@@ -32,6 +33,10 @@ public:
     // The 1000 ms tick: dispatches HTTP completions, sends retries that are due, and finishes
     // once both files are current.
     void OnTimer();
+    // The progress tick: shows how far the running downloads have come.
+    void OnProgressTimer();
+    // Period of the progress tick: often enough for a bar that moves smoothly.
+    static constexpr int kProgressPeriodMs = 250;
     void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
                     const FailureCause& cause = {});
     // The close button: a fresh launcher starts and this one ends without a game window.
@@ -71,6 +76,7 @@ private:
     void DictionaryCurrent();
     void Finish();
     const std::string& TipText(int tip) const;
+    void ShowDownloadProgress();
     bool Deactivate();
 
     ILoadingHost& host_;
@@ -91,6 +97,7 @@ private:
     std::array<FailureCause, 5> causes_{}; // of each kind's last failure, until it succeeds
     bool asking_ = false;                  // the player's box is open
     std::array<PendingRetry, 5> retries_{};
+    LoadingProgress progress_;
 };
 
 } // namespace loading

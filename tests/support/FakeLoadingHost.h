@@ -7,6 +7,7 @@
 #include "package/LauncherSettings.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,11 @@ struct FakeLoadingHost : loading::ILoadingHost {
         if (onDispatch)
             onDispatch();
     }
+    loading::DownloadBytes DownloadProgress(int kind) const override {
+        auto found = progress.find(kind);
+        return found == progress.end() ? loading::DownloadBytes{} : found->second;
+    }
+    std::map<int, loading::DownloadBytes> progress; // by kind
     loading::ILoadingService& LoadingService() override { return service; }
     uint64_t NowMs() const override { return nowMs; }
     void SetCdnAddress(const std::string& address) override {

@@ -36,6 +36,7 @@ const skin::ColorRef kBarBackground = 0x040B0B;
 UpdateDlgView::UpdateDlgView(ILoadingHost& host, const package::LauncherConfig& config, QWidget* parent)
     : CKeyColorDialog(kKeyColor, parent), m_config(config), m_logic(host, *this) {
     connect(&m_timer, &QTimer::timeout, this, [this] { m_logic.OnTimer(); });
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] { m_logic.OnProgressTimer(); });
 }
 
 UpdateDlgView::~UpdateDlgView() {
@@ -55,6 +56,7 @@ bool UpdateDlgView::OnInitDialog() {
     m_logic.Start();
     m_started = true;
     m_timer.start(kTimerPeriodMs);
+    m_progressTimer.start(UpdateDlg::kProgressPeriodMs);
     return true;
 }
 
@@ -87,6 +89,8 @@ bool UpdateDlgView::CreateProgressBar(const QImage& styleSheet, const tagLoading
     m_progressBar->SetBarRange(0, kBarRange);
     m_progressBar->SetBarStep(kBarStep);
     m_progressBar->SetBarPos(0);
+    m_stepsBar.SetRange(0, kBarRange);
+    m_stepsBar.SetStep(kBarStep);
     m_progressBar->show();
     return true;
 }
@@ -110,8 +114,10 @@ void UpdateDlgView::OnPaint(QPainter& painter) {
     painter.drawImage(0, 0, m_background);
     painter.setFont(m_statusFont);
     painter.setPen(kStatusColor);
+    // The downloads' line follows the status (and its cause) in the room above the bar.
+    const QString text = m_downloadDetail.isEmpty() ? m_statusText : m_statusText + '\n' + m_downloadDetail;
     painter.drawText(QRect(kStatusOrigin, QSize(width(), height())),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, m_statusText);
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
 void UpdateDlgView::SetStatusText(const std::string& text) {
@@ -119,13 +125,28 @@ void UpdateDlgView::SetStatusText(const std::string& text) {
 }
 
 void UpdateDlgView::SetBarPos(int position) {
-    if (m_progressBar)
-        m_progressBar->SetBarPos(position);
+    m_stepsBar.SetPos(position);
+    ShowBar();
 }
 
 void UpdateDlgView::StepBar() {
+    m_stepsBar.StepBar();
+    ShowBar();
+}
+
+void UpdateDlgView::ShowDownloadProgress(int barShare, const std::string& detail) {
+    const QString text = QString::fromStdString(detail);
+    if (barShare == m_downloadShare && text == m_downloadDetail)
+        return;
+    m_downloadShare = barShare;
+    m_downloadDetail = text;
+    ShowBar();
+    update();
+}
+
+void UpdateDlgView::ShowBar() {
     if (m_progressBar)
-        m_progressBar->StepBar();
+        m_progressBar->SetBarPos(m_stepsBar.Pos() + m_downloadShare);
 }
 
 // CWnd::MessageBox without a caption is titled "Error".
@@ -157,6 +178,7 @@ void UpdateDlgView::Redraw() {
 
 void UpdateDlgView::StopTimer() {
     m_timer.stop();
+    m_progressTimer.stop();
 }
 
 void UpdateDlgView::Close() {
