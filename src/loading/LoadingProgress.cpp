@@ -18,12 +18,26 @@ bool IsLoadingStepDownload(int kind) {
 
 } // namespace
 
+bool LoadingProgress::InGroup(size_t index) const {
+    const bool step = IsLoadingStepDownload(kShownDownloads[index]);
+    return (group_ == Group::Loading && step) || (group_ == Group::Update && !step);
+}
+
 void LoadingProgress::Sample(uint64_t nowMs,
                              const std::array<DownloadBytes, kShownDownloads.size()>& downloads) {
     downloads_ = downloads;
+    bool stepRuns = false, updateRuns = false;
+    for (size_t i = 0; i < kShownDownloads.size(); ++i) {
+        bool& runs = IsLoadingStepDownload(kShownDownloads[i]) ? stepRuns : updateRuns;
+        runs = runs || downloads[i].running;
+    }
+    const Group group = stepRuns ? Group::Loading : updateRuns ? Group::Update : Group::None;
+    if (group != group_)
+        window_.clear();
+    group_ = group;
     uint64_t bytes = 0;
-    for (const DownloadBytes& download : downloads)
-        bytes += download.received;
+    for (size_t i = 0; i < kShownDownloads.size(); ++i)
+        bytes += InGroup(i) ? downloads[i].received : 0;
     // A retry starts its count again: the speed is measured afresh.
     if (!window_.empty() && (bytes < window_.back().bytes || nowMs < window_.back().ms))
         window_.clear();
@@ -56,19 +70,20 @@ double LoadingProgress::Speed() const {
 }
 
 std::string LoadingProgress::Detail() const {
+    if (group_ == Group::None)
+        return {};
     uint64_t received = 0, total = 0;
-    bool running = false, totalKnown = true;
-    for (const DownloadBytes& download : downloads_) {
-        if (!download.running)
+    bool totalKnown = true;
+    for (size_t i = 0; i < kShownDownloads.size(); ++i) {
+        const DownloadBytes& download = downloads_[i];
+        if (!InGroup(i) || !download.running)
             continue;
-        running = true;
         received += download.received;
         total += download.total;
         totalKnown = totalKnown && download.total > 0;
     }
-    if (!running)
-        return {};
-    std::string text = "已下载 " + FormatBytes(received);
+    std::string text =
+        std::string(group_ == Group::Update ? "新版本 " : "") + "已下载 " + FormatBytes(received);
     if (totalKnown)
         text += " / " + FormatBytes(total);
     const double speed = Speed();

@@ -1,8 +1,9 @@
 #pragma once
 // How far the loading window's large downloads have come (the dictionary archive, the game loader
 // and an update): each loading step's share of the bar by the bytes it has received, and one line
-// with the size, the speed and the time left. It is fed samples at the window's progress ticks
-// and keeps no clock of its own.
+// with the size, the speed and the time left. The line speaks of the loading's own downloads while
+// they run, since the game starts once they are done; of an update only while it runs alone. It is
+// fed samples at the window's progress ticks and keeps no clock of its own.
 
 #include "loading/DownloadKind.h"
 
@@ -31,8 +32,9 @@ public:
     // Bar units the running loading steps have earned by their bytes: kBarStep times the part
     // received, short of the whole step, which the step's completion adds.
     int BarShare() const;
-    // "已下载 12.3 MB / 40.0 MB，1.5 MB/s，剩余 19 秒" over the running downloads, without what is
-    // not known yet; empty while none runs.
+    // "已下载 12.3 MB / 40.0 MB，1.5 MB/s，剩余 19 秒" over the running loading downloads, or
+    // "新版本 已下载 ..." for an update running alone, without what is not known yet; empty while
+    // none runs.
     std::string Detail() const;
 
     // Speed is measured over this much of the latest samples.
@@ -42,10 +44,15 @@ private:
     // Bytes per second over the window; 0 until it spans at least one tick.
     double Speed() const;
 
+    // Whose downloads the line speaks of.
+    enum class Group { None, Loading, Update };
+    bool InGroup(size_t index) const;
+
     std::array<DownloadBytes, kShownDownloads.size()> downloads_{};
+    Group group_ = Group::None;
     struct Point {
         uint64_t ms;
-        uint64_t bytes; // received by every shown download, running or ended
+        uint64_t bytes; // received by every download of the group, running or ended
     };
     std::deque<Point> window_;
 };
