@@ -34,6 +34,7 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
 bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::string& body,
                  HttpGetOutcome* outcome) {
     body.clear();
+    char error[CURL_ERROR_SIZE] = {}; // outlives the handle that writes it
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl)
         return false;
@@ -49,7 +50,6 @@ bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::s
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-    char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     if (const char* certificates = TrustedCertificateFile())
         curl_easy_setopt(h, CURLOPT_CAINFO, certificates);
