@@ -330,42 +330,46 @@ TEST_F(InspectOnlineTest, DeploymentFaultsNameTheirCause) {
 
     struct Case {
         const char* fault;
-        std::function<void()> make;
+        std::function<void()> make, undo;
         std::string problem;        // the whole line, or its start when `detail` is set
         std::string detail = {};    // the rest of the line holds this (libcurl's own words)
         const char* timeout = "30"; // seconds
     };
     const std::string settings = ReadText(dir / "config/cg.txt");
+    const std::string loginText = ReadText(dir / "login/index.html");
     auto loginAt = [&](const std::string& page) {
         std::string moved = settings;
         moved.replace(moved.find(loginPage), loginPage.size(), page);
         WriteText(dir / "config/cg.txt", moved);
         Pack(dir / "config", packaged);
     };
+    auto loginBack = [&] { loginAt(loginPage); };
+    auto signAgain = [&] { Sign("update"); };
     const Case cases[] = {
-        {"no signature", [&] { fs::remove(dir / "update/launcher.sig"); },
+        {"no signature", [&] { fs::remove(dir / "update/launcher.sig"); }, signAgain,
          "update signature: " + backendBase +
              "/update/launcher.sig cannot be fetched: the server answered 404" + refused},
-        {"signed with another key", [&] { Sign("other"); },
+        {"signed with another key", [&] { Sign("other"); }, signAgain,
          "update signature: " + backendBase + "/update/launcher.sig: signature does not match the download" +
              refused},
         {"version file newer than the served update", [&] { WriteText(dir / "update/version.txt", "1.2\n"); },
+         [&] { WriteText(dir / "update/version.txt", "1.1\n"); },
          "update: " + backendBase +
-             "/update/launcher: its package carries version 1.1, the version file "
-             "announces 1.2" +
-             refused},
-        {"no update served", [&] { fs::remove(dir / "update/launcher"); },
+             "/update/launcher: its package carries version 1.1, the version file announces 1.2" + refused},
+        {"no update served", [&] { fs::rename(dir / "update/launcher", dir / "launcher-1.1"); },
+         [&] { fs::rename(dir / "launcher-1.1", dir / "update/launcher"); },
          "update: " + backendBase +
              "/update/launcher cannot be fetched: the server answered 404 (players never get version 1.1)"},
         {"login page missing", [&] { fs::remove(dir / "login/index.html"); },
+         [&] { WriteText(dir / "login/index.html", loginText); },
          "login page: " + loginPage +
              " cannot be fetched: the server answered 404 (players see no login page)"},
-        {"login server refuses", [&] { loginAt(refusedPage); },
+        {"login server refuses", [&] { loginAt(refusedPage); }, loginBack,
          "login page: " + refusedPage + " cannot be fetched: no connection (", "Couldn't connect to server"},
-        {"certificate not trusted", [&] { loginAt(tlsPage); },
+        {"certificate not trusted", [&] { loginAt(tlsPage); }, loginBack,
          "login page: " + tlsPage + " cannot be fetched: the server's certificate is not trusted (",
          "self-signed certificate"},
-        {"login server silent", [&] { loginAt(silentPage); },
+        {"login server silent", [&] { loginAt(silentPage); }, loginBack,
          "login page: " + silentPage + " cannot be fetched: timed out (players see no login page)", "", "1"},
     };
     for (const Case& c : cases) {
@@ -374,6 +378,7 @@ TEST_F(InspectOnlineTest, DeploymentFaultsNameTheirCause) {
         auto report = RunTool({"inspect", packaged.string(), "--online", "--timeout", c.timeout});
         EXPECT_EQ(report.exitCode, 1) << report.out << report.err;
         auto problems = Problems(report.out);
+        c.undo(); // back to the healthy deployment
         ASSERT_EQ(problems.size(), 1u) << report.out;
         if (c.detail.empty()) {
             EXPECT_EQ(problems[0], c.problem);
@@ -381,14 +386,6 @@ TEST_F(InspectOnlineTest, DeploymentFaultsNameTheirCause) {
             EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
             EXPECT_NE(problems[0].find(c.detail, c.problem.size()), std::string::npos) << problems[0];
         }
-        // Back to the healthy deployment.
-        WriteText(dir / "config/cg.txt", settings);
-        Pack(dir / "config", packaged);
-        WriteText(dir / "login/index.html",
-                  ReadText(fs::path(std::getenv("LAUNCHER_SOURCE_DIR")) / "demo/login/index.html"));
-        Pack(dir / "config-1.1", dir / "update/launcher");
-        Sign("update");
-        WriteText(dir / "update/version.txt", "1.1\n");
     }
 }
 
