@@ -230,6 +230,10 @@ void LauncherApp::DispatchCompletedDownloads() {
         client->DispatchCompleted();
 }
 
+uint64_t LauncherApp::NowMs() const {
+    return norlib::NowMs();
+}
+
 loading::DownloadBytes LauncherApp::DownloadProgress(int kind) const {
     std::lock_guard lock(progressMutex_);
     for (size_t i = 0; i < loading::kShownDownloads.size(); ++i) {
@@ -239,10 +243,6 @@ loading::DownloadBytes LauncherApp::DownloadProgress(int kind) const {
         }
     }
     return {};
-}
-
-uint64_t LauncherApp::NowMs() const {
-    return norlib::NowMs();
 }
 
 void LauncherApp::OnDownloadDone(CCurlHttpResponse* response) {

@@ -61,9 +61,9 @@ public:
     void RequestDownload(int kind, const std::string& address) override;
     void OnDownloadDone(CCurlHttpResponse* response);
     void DispatchCompletedDownloads() override;
-    loading::DownloadBytes DownloadProgress(int kind) const override;
     loading::ILoadingService& LoadingService() override { return loadingService_; }
     uint64_t NowMs() const override;
+    loading::DownloadBytes DownloadProgress(int kind) const override;
 
     void SetCdnAddress(const std::string& address) override;
     void SetGameParameters(const std::string& parameters) override { gameParameters_ = parameters; }

@@ -32,10 +32,10 @@ public:
     virtual void RequestDownload(int kind, const std::string& address) = 0;
     // Runs the completions of finished downloads on the calling thread.
     virtual void DispatchCompletedDownloads() = 0;
-    // How far the latest download of a kind shown in the window (kShownDownloads) has come.
-    virtual DownloadBytes DownloadProgress(int kind) const = 0;
     virtual ILoadingService& LoadingService() = 0;
     virtual uint64_t NowMs() const = 0; // a millisecond clock
+    // How far the latest download of a kind shown in the window (kShownDownloads) has come.
+    virtual DownloadBytes DownloadProgress(int kind) const = 0;
     virtual void SetCdnAddress(const std::string& address) = 0;
     virtual void SetGameParameters(const std::string& parameters) = 0;
     virtual void SetBoundPort(int port) = 0;

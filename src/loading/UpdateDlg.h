@@ -33,16 +33,17 @@ public:
     // The 1000 ms tick: dispatches HTTP completions, sends retries that are due, and finishes
     // once both files are current.
     void OnTimer();
-    // The progress tick: shows how far the running downloads have come.
-    void OnProgressTimer();
-    // Period of the progress tick: often enough for a bar that moves smoothly.
-    static constexpr int kProgressPeriodMs = 250;
     void OnDownload(int kind, bool success, const uint8_t* body, size_t length, const std::string& address,
                     const FailureCause& cause = {});
     // The close button: a fresh launcher starts and this one ends without a game window.
     void OnCloseButton();
     // The window goes away.
     void OnDestroy();
+
+    // The progress tick: shows how far the running downloads have come.
+    void OnProgressTimer();
+    // Period of the progress tick: often enough for a bar that moves smoothly.
+    static constexpr int kProgressPeriodMs = 250;
 
     bool IsActive() const { return loadingActive_.load() == 1; }
     bool LoaderReady() const { return loaderReady_; }

@@ -47,11 +47,6 @@ struct FakeLoadingHost : loading::ILoadingHost {
         if (onDispatch)
             onDispatch();
     }
-    loading::DownloadBytes DownloadProgress(int kind) const override {
-        auto found = progress.find(kind);
-        return found == progress.end() ? loading::DownloadBytes{} : found->second;
-    }
-    std::map<int, loading::DownloadBytes> progress; // by kind
     loading::ILoadingService& LoadingService() override { return service; }
     uint64_t NowMs() const override { return nowMs; }
     void SetCdnAddress(const std::string& address) override {
@@ -66,6 +61,11 @@ struct FakeLoadingHost : loading::ILoadingHost {
     const std::string& GetCdnAddress() const override { return cdnAddress; }
     const package::LauncherSettings& Settings() const override { return settings; }
     void StartNewLauncher() override { ++newLaunchers; }
+    loading::DownloadBytes DownloadProgress(int kind) const override {
+        auto found = progress.find(kind);
+        return found == progress.end() ? loading::DownloadBytes{} : found->second;
+    }
+    std::map<int, loading::DownloadBytes> progress; // by kind
 
     const package::LauncherSettings& settings;
     FakeLoadingService service;

@@ -53,10 +53,10 @@ bool UpdateDlgView::OnInitDialog() {
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         return false;
     }
+    m_progressTimer.start(UpdateDlg::kProgressPeriodMs);
     m_logic.Start();
     m_started = true;
     m_timer.start(kTimerPeriodMs);
-    m_progressTimer.start(UpdateDlg::kProgressPeriodMs);
     return true;
 }
 
@@ -177,8 +177,8 @@ void UpdateDlgView::Redraw() {
 }
 
 void UpdateDlgView::StopTimer() {
-    m_timer.stop();
     m_progressTimer.stop();
+    m_timer.stop();
 }
 
 void UpdateDlgView::Close() {

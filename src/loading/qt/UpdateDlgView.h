@@ -65,12 +65,12 @@ protected:
 
 private:
     bool CreateContent();
+    // The bar shows the steps' position with the running downloads' share on top.
+    void ShowBar();
     bool CreateProgressBar(const QImage& styleSheet, const tagLoadingLayout& layout);
     bool CreateCloseButton(const tagLoadingLayout& layout);
     // Input seen before the window or its controls handle it; true when it is swallowed.
     bool PreTranslateInput(QEvent* event);
-    // The bar shows the steps' position with the running downloads' share on top.
-    void ShowBar();
 
     const package::LauncherConfig& m_config;
     UpdateDlg m_logic;

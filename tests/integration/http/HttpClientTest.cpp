@@ -5,8 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <mutex>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -80,9 +79,7 @@ TEST_F(HttpClientTest, RedirectChainEndingIn200Succeeds) {
 // answer's announced length (not the redirect's), then its end.
 TEST_F(HttpClientTest, ProgressFollowsTheBodyAsItArrives) {
     constexpr size_t kHalf = 300000;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool sendRest = false;
+    std::atomic<bool> sendRest{false};
     httplib::Server server;
     server.set_keep_alive_max_count(1); // the server stops without waiting for the client's connections
     server.Get(R"(/moved/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
@@ -100,11 +97,10 @@ TEST_F(HttpClientTest, ProgressFollowsTheBodyAsItArrives) {
     server.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(
             2 * kHalf, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
-                if (offset == kHalf) {
-                    std::unique_lock lock(mutex);
-                    if (!released.wait_for(lock, std::chrono::seconds(20), [&] { return sendRest; }))
-                        return false;
-                }
+                if (offset == kHalf &&
+                    !testing_support::PollUntil([&] { return sendRest.load(); }, std::chrono::seconds(20),
+                                                std::chrono::milliseconds(1)))
+                    return false;
                 const std::string part(kHalf, offset == 0 ? 'a' : 'b');
                 return sink.write(part.data(), part.size());
             });
@@ -119,11 +115,7 @@ TEST_F(HttpClientTest, ProgressFollowsTheBodyAsItArrives) {
                                            std::chrono::seconds(10), std::chrono::milliseconds(2)));
     EXPECT_EQ(progress->announced.load(), 2 * kHalf);
     EXPECT_FALSE(progress->ended.load());
-    {
-        std::lock_guard lock(mutex);
-        sendRest = true;
-    }
-    released.notify_all();
+    sendRest = true;
     ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
     EXPECT_TRUE(recorder.completions()[0].success);
     EXPECT_EQ(progress->received.load(), 2 * kHalf);
