@@ -1,14 +1,18 @@
 #include "DeploymentCheck.h"
 
 #include "game/GameFrameCipher.h"
+#include "launcher/LauncherLinks.h"
 #include "loading/CSelfUpdate.h"
 #include "loading/GameStartReply.h"
 #include "loading/StartData.h"
+#include "loading/UpdateSignature.h"
 #include "package/MemoryZipArchive.h"
 #include "platform/HttpGetText.h"
+#include "platform/TransferLimits.h"
 #include "service/CHashDict.h"
 #include "service/CheckValue.h"
 #include "service/PrefetchList.h"
+#include "service/TransferFailure.h"
 
 #include <climits>
 #include <cstdint>
@@ -21,6 +25,12 @@ constexpr size_t kMaxReplyBytes = 1 << 20;
 // Files as large as the launcher accepts from an archive; a longer body is cut here and then
 // fails its check value.
 constexpr size_t kMaxFileBytes = package::MemoryZipArchive::kMaxItemSize;
+// An update as large as the launcher's HTTP client takes.
+constexpr size_t kMaxUpdateBytes = platform::kMaxBodyBytes;
+
+bool IsWebAddress(const std::string& address) {
+    return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
+}
 
 const std::uint8_t* Bytes(const std::string& data) {
     return reinterpret_cast<const std::uint8_t*>(data.data());
@@ -56,7 +66,8 @@ public:
 
     std::vector<std::string> Run() {
         SetCheckValueSuffixList(settings_.suffix);
-        CheckUpdateServer();
+        CheckUpdate();
+        CheckLoginPages();
         loading::GameStartReply reply;
         if (!FetchStartData(reply))
             return problems_;
@@ -102,14 +113,22 @@ public:
 private:
     void Problem(std::string text) { problems_.push_back(std::move(text)); }
 
-    bool Fetch(const std::string& what, const std::string& url, size_t maxBytes, std::string& body) {
-        long status = 0;
-        if (!platform::HttpGetText(url, options_.timeoutMs, maxBytes, body, &status)) {
-            Problem(what + ": " + url + " cannot be fetched");
+    // False, with a problem naming the cause, unless the address answers 200. `consequence`, when
+    // given, says what players meet.
+    bool Fetch(const std::string& what, const std::string& url, size_t maxBytes, std::string& body,
+               const std::string& consequence = {}) {
+        platform::HttpGetOutcome outcome;
+        const std::string after = consequence.empty() ? "" : " (" + consequence + ")";
+        if (!platform::HttpGetText(url, options_.timeoutMs, maxBytes, body, &outcome)) {
+            const TransferFailure failure =
+                ClassifyTransfer(outcome.curlResult, static_cast<int>(outcome.status));
+            Problem(what + ": " + url + " cannot be fetched: " +
+                    DescribeTransferFailure(failure, static_cast<int>(outcome.status), outcome.error) +
+                    after);
             return false;
         }
-        if (status != 200) {
-            Problem(what + ": " + url + " answers with status " + std::to_string(status) +
+        if (outcome.status != 200) {
+            Problem(what + ": " + url + " answers with status " + std::to_string(outcome.status) +
                     " (the launcher takes only 200)");
             return false;
         }
@@ -117,15 +136,53 @@ private:
     }
 
     // The self-update asks the update server for its version file at every start and fails
-    // silently: a publisher hears of a wrong server or path only here.
-    void CheckUpdateServer() {
+    // silently: a publisher hears of a wrong server, a missing signature or an update that
+    // players refuse only here. The update is checked as the launcher checks it once it is
+    // offered a newer version.
+    void CheckUpdate() {
         if (settings_.server.empty() || settings_.versionUrl.empty())
             return;
-        std::string version;
+        std::string version, announced;
         const std::string address =
             loading::UpdateServerAddress(settings_.server, settings_.port, settings_.versionUrl);
-        if (!platform::HttpGetText(address, options_.timeoutMs, kMaxReplyBytes, version))
-            Problem("update server: " + address + " cannot be fetched (players never hear of a new version)");
+        if (!Fetch("update server", address, kMaxReplyBytes, version,
+                   "players never hear of a new version") ||
+            !loading::AnnouncesNewerVersion(settings_.version, version, announced))
+            return;
+        const std::string refused = "players download it at every start and refuse it";
+        if (settings_.updateKey.empty()) {
+            Problem("update: " + address + " announces " + announced +
+                    ", and the package has no updateKey (" + refused + ")");
+            return;
+        }
+        const std::string executableAddress =
+            loading::UpdateServerAddress(settings_.server, settings_.port, settings_.exeUrl);
+        std::string executable, signature;
+        if (!Fetch("update", executableAddress, kMaxUpdateBytes, executable,
+                   "players never get version " + announced))
+            return;
+        if (!Fetch("update signature", executableAddress + ".sig", kMaxReplyBytes, signature, refused))
+            return;
+        const auto* bytes = Bytes(executable);
+        if (const loading::SignatureCheck check =
+                loading::VerifyUpdateSignature(settings_.updateKey, signature, bytes, executable.size());
+            check != loading::SignatureCheck::Valid) {
+            Problem("update signature: " + executableAddress +
+                    ".sig: " + loading::DescribeSignatureCheck(check) + " (" + refused + ")");
+            return;
+        }
+        if (const std::string mismatch = loading::CarriedVersionProblem(bytes, executable.size(), announced);
+            !mismatch.empty())
+            Problem("update: " + executableAddress + ": " + mismatch + " (" + refused + ")");
+    }
+
+    // The pages of the launcher window's HTML areas, which players log in on.
+    void CheckLoginPages() {
+        for (const std::string& page : launcher::HtmlAreaPages(settings_)) {
+            std::string body;
+            if (IsWebAddress(page))
+                Fetch("login page", page, kMaxReplyBytes, body, "players see no login page");
+        }
     }
 
     bool FetchStartData(loading::GameStartReply& reply) {

@@ -153,6 +153,7 @@ struct InspectOptions {
     bool online = false;
     std::string start;
     int resources = 0;
+    double timeoutSeconds = 30;
 };
 
 int RunInspect(const InspectOptions& options) {
@@ -178,6 +179,7 @@ int RunInspect(const InspectOptions& options) {
         if (options.online) {
             tool::DeploymentCheckOptions check;
             check.resources = options.resources;
+            check.timeoutMs = static_cast<long>(options.timeoutSeconds * 1000);
             check.startAddress = options.start;
             if (check.startAddress.empty()) {
                 app::StartPath start = app::ChooseStartPath(settings.firstUrl, {});
@@ -230,7 +232,14 @@ std::function<int()> DefineInspect(CLI::App& command) {
                    "movie; --resources N also fetches the first N dictionary entries and checks them.\n"
                    "With prefetchList set it fetches the list and reports every name the launcher will\n"
                    "skip: names missing from the dictionary and names the service refuses.\n"
-                   "The update server's version file (server, port, versionUrl) must be reachable.\n"
+                   "The update server's version file (server, port, versionUrl) must be reachable;\n"
+                   "when it announces a newer version than the package's, the update (exeUrl) and\n"
+                   "its signature (exeUrl.sig) must be served, the signature must verify with\n"
+                   "updateKey, and the update's own package must carry the announced version, as\n"
+                   "the launcher requires before it installs an update. The login page (every link\n"
+                   "of type 4 with a web address) must answer.\n"
+                   "A fetch that fails names its cause: the server's status, no connection (with\n"
+                   "curl's reason), a certificate that is not trusted, or the time limit (--timeout).\n"
                    "exit codes: 0 no problems, 1 problems found, 2 usage error");
     command.add_option("PACKAGED", options->path, "the packaged launcher")->required();
     command.add_flag("--json", options->json, "print the report as one JSON object");
@@ -242,6 +251,10 @@ std::function<int()> DefineInspect(CLI::App& command) {
     command.add_option("--resources", options->resources, "dictionary entries to fetch and check")
         ->type_name("N")
         ->check(CLI::NonNegativeNumber)
+        ->needs(online);
+    command.add_option("--timeout", options->timeoutSeconds, "time limit of each request (default 30)")
+        ->type_name("SECONDS")
+        ->check(CLI::PositiveNumber)
         ->needs(online);
     return [options] { return RunInspect(*options); };
 }

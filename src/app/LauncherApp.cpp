@@ -206,9 +206,19 @@ void LauncherApp::RequestDownload(int kind, const std::string& address) {
     request->endWhenStalled = false;
     request->callbackOwner = this;
     request->callback = static_cast<CurlHttpCallback>(&LauncherApp::OnDownloadDone);
+    for (size_t i = 0; i < loading::kShownDownloads.size(); ++i) {
+        if (loading::kShownDownloads[i] == kind) {
+            request->progress = std::make_shared<TransferProgress>();
+            std::lock_guard lock(progressMutex_);
+            progress_[i] = request->progress;
+        }
+    }
     CCurlHttpClient* client = CCurlHttpClient::Instance();
-    if (!client || client->Enqueue(request) != 0)
+    if (!client || client->Enqueue(request) != 0) {
+        if (request->progress != nullptr)
+            request->progress->ended.store(true);
         delete request; // refused: the download is dropped
+    }
 }
 
 void LauncherApp::DispatchCompletedDownloads() {
@@ -234,6 +244,17 @@ void LauncherApp::SetCompletionWake(CompletionWake wake, void* context) {
 
 uint64_t LauncherApp::NowMs() const {
     return norlib::NowMs();
+}
+
+loading::DownloadBytes LauncherApp::DownloadProgress(int kind) const {
+    std::lock_guard lock(progressMutex_);
+    for (size_t i = 0; i < loading::kShownDownloads.size(); ++i) {
+        if (loading::kShownDownloads[i] == kind && progress_[i] != nullptr) {
+            const TransferProgress& progress = *progress_[i];
+            return {progress.received.load(), progress.announced.load(), !progress.ended.load()};
+        }
+    }
+    return {};
 }
 
 void LauncherApp::OnDownloadDone(CCurlHttpResponse* response) {

@@ -10,6 +10,7 @@
 #include "service/CacheHousekeeping.h"
 #include "service/support/CCObject.h"
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include <vector>
 
 class CCurlHttpResponse;
+struct TransferProgress;
 
 namespace loading {
 class CSelfUpdate;
@@ -62,6 +64,7 @@ public:
     void SetCompletionWake(CompletionWake wake, void* context) override;
     loading::ILoadingService& LoadingService() override { return loadingService_; }
     uint64_t NowMs() const override;
+    loading::DownloadBytes DownloadProgress(int kind) const override;
 
     void SetCdnAddress(const std::string& address) override;
     void SetGameParameters(const std::string& parameters) override { gameParameters_ = parameters; }
@@ -113,6 +116,9 @@ private:
     bool autorun_ = false;
     int exitCode_ = 0;
     std::atomic<bool> runUpdateScriptAtExit_{false};
+    // The latest download of each kind the loading window shows, as its transfer reports it.
+    mutable std::mutex progressMutex_;
+    std::array<std::shared_ptr<TransferProgress>, loading::kShownDownloads.size()> progress_;
     std::mutex routerMutex_;
     std::atomic<std::thread::id> routingThread_; // the thread holding routerMutex_, if any
     CompletionWake completionWake_ = nullptr;    // with its context, as the HTTP client holds it

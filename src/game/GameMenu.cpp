@@ -13,7 +13,8 @@ constexpr int kStartAtBootEntry = 5;
 } // namespace
 
 std::vector<tagMenuItem> BuildSettingsMenu(const std::vector<package::MenuEntry>& entries,
-                                           const std::string& version, bool startAtBoot, bool muted) {
+                                           const std::string& version, bool startAtBoot, bool muted,
+                                           bool logFolder) {
     std::vector<tagMenuItem> items;
     for (const package::MenuEntry& entry : entries) {
         tagMenuItem item;
@@ -23,6 +24,8 @@ std::vector<tagMenuItem> BuildSettingsMenu(const std::vector<package::MenuEntry>
         items.push_back(std::move(item));
     }
     items.push_back({kCommandMute, kMuteMenuText, muted});
+    if (logFolder)
+        items.push_back({kCommandOpenLogFolder, kLogFolderMenuText, false});
     return items;
 }
 
@@ -36,6 +39,8 @@ MenuAction SettingsMenuAction(int commandId) {
         return MenuAction::ToggleFullScreen;
     case kCommandMute:
         return MenuAction::ToggleMute;
+    case kCommandOpenLogFolder:
+        return MenuAction::OpenLogFolder;
     case kCommandStartAtBoot:
         return MenuAction::Nothing;
     default:

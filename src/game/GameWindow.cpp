@@ -118,6 +118,10 @@ bool CGameWindow::OnCommand(int id) {
     case MenuAction::ToggleMute:
         ToggleMute();
         return true;
+    case MenuAction::OpenLogFolder:
+        if (!m_run.logFolder.empty())
+            m_view.OpenFolder(m_run.logFolder);
+        return true;
     case MenuAction::Nothing:
         return true;
     case MenuAction::NotHandled:
@@ -146,8 +150,9 @@ void CGameWindow::ShowSettingsMenu() {
         at = {window.left + rect.left, window.top + rect.bottom + 1};
         break;
     }
-    const int chosen =
-        m_view.TrackMenu(BuildSettingsMenu(m_settings.menus, m_settings.version, m_startAtBoot, m_muted), at);
+    const int chosen = m_view.TrackMenu(BuildSettingsMenu(m_settings.menus, m_settings.version, m_startAtBoot,
+                                                          m_muted, !m_run.logFolder.empty()),
+                                        at);
     if (chosen != 0)
         OnCommand(chosen);
 }

@@ -30,6 +30,7 @@ struct tagGameWindowRun {
     std::string startAtBootFile;        // StartAtBootConfigPath; its AutoBoot checks the menu item
     MillisecondClock clock;             // times the forwarded function keys; none: the system's
     std::string muteFile;               // MuteSettingPath of the game's data folder; empty: not kept
+    std::string logFolder;              // the launcher log's folder; empty: the menu has no item for it
 };
 
 // A key press as the window's pre-translation sees it.

@@ -34,6 +34,7 @@ enum GameCommandId {
     kCommandVersion = kSettingsMenuCommandBase + 4,                  // 2038
     kCommandStartAtBoot = kSettingsMenuCommandBase + 5,              // 2039
     kCommandMute = kSettingsMenuCommandBase + 100,                   // 2134, the launcher's own item
+    kCommandOpenLogFolder = kSettingsMenuCommandBase + 101,          // 2135, the launcher's own item
     kCommandTrayExit = 2,                                            // IDCANCEL
 };
 

@@ -55,6 +55,8 @@ public:
     virtual int TrackMenu(const std::vector<tagMenuItem>& items, skin::tagPoint at) = 0;
     // Clears the HTTP cache of the web engine.
     virtual void ClearHttpCache() = 0;
+    // Shows the folder with the desktop's opener (its file manager).
+    virtual void OpenFolder(const std::string& folder) = 0;
 };
 
 } // namespace game

@@ -62,6 +62,27 @@ void CSelfUpdate::ParseVersion(const char* text, size_t length, int& major, int&
     }
 }
 
+bool AnnouncesNewerVersion(const std::string& own, const std::string& versionFile, std::string& announced) {
+    int localMajor, localMinor, serverMajor, serverMinor;
+    CSelfUpdate::ParseVersion(own.c_str(), own.size(), localMajor, localMinor);
+    CSelfUpdate::ParseVersion(versionFile.c_str(), versionFile.size(), serverMajor, serverMinor);
+    if (serverMajor < localMajor || (serverMajor == localMajor && serverMinor <= localMinor))
+        return false;
+    announced = std::to_string(serverMajor) + "." + std::to_string(serverMinor);
+    return true;
+}
+
+std::string CarriedVersionProblem(const uint8_t* executable, size_t size, const std::string& announced) {
+    const auto version = package::PackagedGlobalText(executable, size, "version");
+    if (!version)
+        return {};
+    int major = 0, minor = 0;
+    CSelfUpdate::ParseVersion(version->c_str(), version->size(), major, minor);
+    if (std::to_string(major) + "." + std::to_string(minor) == announced)
+        return {};
+    return "its package carries version " + *version + ", the version file announces " + announced;
+}
+
 void CSelfUpdate::StartVersionCheck() {
     host_.RequestDownload(VersionCheck, UpdateAddress(versionUrl_));
 }
@@ -85,13 +106,9 @@ void CSelfUpdate::OnDownload(int kind, bool success, const uint8_t* body, size_t
 void CSelfUpdate::OnVersionFile(bool success, const uint8_t* body, size_t length) {
     if (!success)
         return;
-    int localMajor, localMinor, serverMajor, serverMinor;
-    ParseVersion(settings_.version.c_str(), settings_.version.size(), localMajor, localMinor);
-    ParseVersion(reinterpret_cast<const char*>(body), body ? length : 0, serverMajor, serverMinor);
-    bool newer = serverMajor > localMajor || (serverMajor == localMajor && serverMinor > localMinor);
-    if (!newer)
+    const std::string versionFile(reinterpret_cast<const char*>(body), body ? length : 0);
+    if (!AnnouncesNewerVersion(settings_.version, versionFile, announcedVersion_))
         return;
-    announcedVersion_ = std::to_string(serverMajor) + "." + std::to_string(serverMinor);
     // An install this user cannot write would download, fail to move and start again for ever.
     if (!host_.CanReplaceExecutable()) {
         norlib::Log(norlib::LogLevelInfo, "update skipped: %s cannot be replaced by this user",
@@ -137,16 +154,11 @@ void CSelfUpdate::OnSignature(bool success, const uint8_t* body, size_t length) 
         Refuse(DescribeSignatureCheck(check));
         return;
     }
-    // A packaged launcher of another version would be offered again at its every start.
-    if (auto version = package::PackagedGlobalText(executable.Data(), executable.Size(), "version")) {
-        int major = 0, minor = 0;
-        ParseVersion(version->c_str(), version->size(), major, minor);
-        if (std::to_string(major) + "." + std::to_string(minor) != announcedVersion_) {
-            const std::string reason = "its package carries version " + *version +
-                                       ", the version file announces " + announcedVersion_;
-            Refuse(reason.c_str());
-            return;
-        }
+    if (const std::string mismatch =
+            CarriedVersionProblem(executable.Data(), executable.Size(), announcedVersion_);
+        !mismatch.empty()) {
+        Refuse(mismatch.c_str());
+        return;
     }
     std::string localDirectory = host_.GetLocalResourceDirectory();
     std::string script = BuildUpdateScript(host_.GetExecutablePath(), localDirectory, pendingDownload_);

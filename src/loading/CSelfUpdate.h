@@ -38,6 +38,15 @@ std::string UpdateDownloadName(int32_t tick, const std::string& exeUrl);
 // Whether a name is one UpdateDownloadName gives.
 bool IsUpdateDownloadName(const std::string& name, const std::string& exeUrl);
 
+// Whether the version file's text names a newer major/minor version than own; announced then
+// holds it as "major.minor".
+bool AnnouncesNewerVersion(const std::string& own, const std::string& versionFile, std::string& announced);
+
+// Why a downloaded executable is not the announced update ("its package carries version ...");
+// empty when its package carries the announced version, or when it carries no package to read.
+// An update of another version would be offered again at every start.
+std::string CarriedVersionProblem(const uint8_t* executable, size_t size, const std::string& announced);
+
 class CSelfUpdate {
 public:
     CSelfUpdate(std::string server, int port, std::string versionUrl, SelfUpdateSettings settings,

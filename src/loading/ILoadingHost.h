@@ -3,6 +3,7 @@
 // service, the HTTP client's completions and the clock. The application supplies the real ones;
 // tests supply fakes.
 
+#include "loading/LoadingProgress.h"
 #include "package/LauncherSettings.h"
 
 #include <cstdint>
@@ -37,6 +38,8 @@ public:
     virtual void SetCompletionWake(CompletionWake wake, void* context) = 0;
     virtual ILoadingService& LoadingService() = 0;
     virtual uint64_t NowMs() const = 0; // a millisecond clock
+    // How far the latest download of a kind shown in the window (kShownDownloads) has come.
+    virtual DownloadBytes DownloadProgress(int kind) const = 0;
     virtual void SetCdnAddress(const std::string& address) = 0;
     virtual void SetGameParameters(const std::string& parameters) = 0;
     virtual void SetBoundPort(int port) = 0;

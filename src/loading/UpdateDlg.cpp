@@ -83,6 +83,8 @@ void UpdateDlg::OnDownload(int kind, bool success, const uint8_t* body, size_t l
     if (ok)
         norlib::Log(norlib::LogLevelInfo, "loading: download %d done", kind);
     view_.SetStatusText(ok ? FormatTip(TipText(StepDoneTip), kind) : FailedStatus(address, cause));
+    // The ended download's bytes leave the bar before its step enters it.
+    ShowDownloadProgress();
     view_.StepBar();
     switch (kind) {
     case GameInfo:
@@ -278,6 +280,19 @@ void UpdateDlg::OnDownloadsCompleted() {
     host_.DispatchCompletedDownloads();
     if (IsActive() && loaderReady_ && dictionaryReady_)
         Finish();
+}
+
+void UpdateDlg::OnProgressTimer() {
+    if (IsActive() && !asking_)
+        ShowDownloadProgress();
+}
+
+void UpdateDlg::ShowDownloadProgress() {
+    std::array<DownloadBytes, kShownDownloads.size()> downloads;
+    for (size_t i = 0; i < kShownDownloads.size(); ++i)
+        downloads[i] = host_.DownloadProgress(kShownDownloads[i]);
+    progress_.Sample(host_.NowMs(), downloads);
+    view_.ShowDownloadProgress(progress_.BarShare(), progress_.Detail());
 }
 
 void UpdateDlg::Finish() {

@@ -11,6 +11,7 @@
 #include "loading/FailureCause.h"
 #include "loading/ILoadingHost.h"
 #include "loading/IUpdateDlgView.h"
+#include "loading/LoadingProgress.h"
 
 #include <array>
 #include <atomic>
@@ -41,6 +42,11 @@ public:
     void OnCloseButton();
     // The window goes away.
     void OnDestroy();
+
+    // The progress tick: shows how far the running downloads have come.
+    void OnProgressTimer();
+    // Period of the progress tick: often enough for a bar that moves smoothly.
+    static constexpr int kProgressPeriodMs = 250;
 
     bool IsActive() const { return loadingActive_.load() == 1; }
     bool LoaderReady() const { return loaderReady_; }
@@ -74,6 +80,7 @@ private:
     void DictionaryCurrent();
     void Finish();
     const std::string& TipText(int tip) const;
+    void ShowDownloadProgress();
     bool Deactivate();
 
     ILoadingHost& host_;
@@ -94,6 +101,7 @@ private:
     std::array<FailureCause, 5> causes_{}; // of each kind's last failure, until it succeeds
     bool asking_ = false;                  // the player's box is open
     std::array<PendingRetry, 5> retries_{};
+    LoadingProgress progress_;
 };
 
 } // namespace loading

@@ -31,8 +31,10 @@ size_t Write(char* data, size_t size, size_t count, void* user) {
 
 } // namespace
 
-bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::string& body, long* status) {
+bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::string& body,
+                 HttpGetOutcome* outcome) {
     body.clear();
+    char error[CURL_ERROR_SIZE] = {}; // outlives the handle that writes it
     std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
     if (!curl)
         return false;
@@ -48,12 +50,21 @@ bool HttpGetText(const std::string& url, long timeoutMs, size_t maxBytes, std::s
     curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Write);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error);
     if (const char* certificates = TrustedCertificateFile())
         curl_easy_setopt(h, CURLOPT_CAINFO, certificates);
-    const CURLcode result = curl_easy_perform(h);
-    if (status != nullptr && curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, status) != CURLE_OK)
-        *status = 0;
-    return result == CURLE_OK || (result == CURLE_WRITE_ERROR && sink.full);
+    CURLcode result = curl_easy_perform(h);
+    if (result == CURLE_WRITE_ERROR && sink.full) {
+        result = CURLE_OK;
+        error[0] = '\0';
+    }
+    if (outcome != nullptr) {
+        if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &outcome->status) != CURLE_OK)
+            outcome->status = 0;
+        outcome->curlResult = result;
+        outcome->error = error[0] != '\0' || result == CURLE_OK ? error : curl_easy_strerror(result);
+    }
+    return result == CURLE_OK;
 }
 
 } // namespace platform

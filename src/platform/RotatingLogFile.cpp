@@ -1,7 +1,10 @@
 #include "platform/RotatingLogFile.h"
 
+#include "platform/UserFolders.h"
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -89,6 +92,10 @@ LogFilePlace ChooseLogFilePlace(const char* logFileVariable, const std::string& 
         return {path.parent_path().string(), path.filename().string()};
     }
     return {stateHome + "/launcher", "launcher.log"};
+}
+
+LogFilePlace LauncherLogFilePlace() {
+    return ChooseLogFilePlace(std::getenv("LAUNCHER_LOG"), StateHome());
 }
 
 FILE* OpenRotatingLogFile(const LogFilePlace& place, int files, std::size_t maxBytes) {

@@ -18,6 +18,8 @@ struct LogFilePlace {
 // "launcher.log" in the launcher's folder of the user's state folder ($XDG_STATE_HOME, else
 // ~/.local/state).
 LogFilePlace ChooseLogFilePlace(const char* logFileVariable, const std::string& stateHome);
+// The place of this launcher's log: ChooseLogFilePlace of its environment.
+LogFilePlace LauncherLogFilePlace();
 
 // A stream appending to the place; null when the folder or the file cannot be made. Closing the
 // stream closes the file.

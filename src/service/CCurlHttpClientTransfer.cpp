@@ -17,6 +17,12 @@ namespace {
 // Longest wait when nothing happens; Enqueue and Shutdown wake the thread earlier.
 constexpr int kIdleWaitMs = 1000;
 
+// Whoever shows the transfer's progress learns that nothing more will come.
+void MarkEnded(const CCurlHttpRequest& request) {
+    if (request.progress != nullptr)
+        request.progress->ended.store(true);
+}
+
 } // namespace
 
 void CCurlHttpClient::TransferThreadRoutine() {
@@ -80,6 +86,7 @@ bool CCurlHttpClient::StartQueuedRequests() {
         norlib::Log(3, "fail %s", request->url.c_str());
         response->errorText = errorBuffer_;
         ReturnHandle(handle, background);
+        MarkEnded(*request);
         PushCompleted(response);
     }
     return started;
@@ -117,6 +124,7 @@ void CCurlHttpClient::CompleteTransfer(CURL* handle, CURLcode result) {
 
     curl_multi_remove_handle(multi_, handle);
     ReturnHandle(handle, background);
+    MarkEnded(*response->request);
 
     if (response->request->deliverOnTransferThread) {
         Deliver(response);

@@ -2,10 +2,13 @@
 // The record of one download. A request handed to CCurlHttpClient::Enqueue belongs to the client
 // from then on; it is destroyed together with its response.
 
+#include "service/TransferProgress.h"
+
 #include <curl/curl.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +56,8 @@ public:
     // A body longer than this fails its transfer as soon as it is announced or received, like one
     // over the client's own limit (which holds when that is lower).
     size_t maxBodyBytes = SIZE_MAX;
+    // When set, the transfer keeps it up to date (GET bodies).
+    std::shared_ptr<TransferProgress> progress;
     int tagKind = 0;
     std::string tagText;
     int tagA = 0;

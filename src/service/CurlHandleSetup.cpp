@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <strings.h>
 
@@ -66,6 +67,8 @@ size_t AppendBody(char* data, size_t size, size_t count, void* target) {
                   std::min(std::max(body.capacity() * 2, body.size() + bytes), response->maxBodyBytes)))
         return 0;
     body.insert(body.end(), data, data + bytes);
+    if (response->request->progress != nullptr)
+        response->request->progress->received.store(body.size(), std::memory_order_relaxed);
     return bytes;
 }
 
@@ -81,10 +84,16 @@ size_t ReserveAnnouncedBody(char* line, size_t size, size_t count, void* target)
     size_t bytes = size * count;
     static constexpr char kName[] = "content-length:";
     constexpr size_t kNameLength = sizeof kName - 1;
+    auto* response = static_cast<CCurlHttpResponse*>(target);
+    TransferProgress* progress = response->request->progress.get();
+    // Each answer of a redirect chain starts with its status line: only the last one's length counts.
+    if (progress != nullptr && bytes > 5 && strncmp(line, "HTTP/", 5) == 0)
+        progress->announced.store(0, std::memory_order_relaxed);
     if (bytes > kNameLength && strncasecmp(line, kName, kNameLength) == 0) {
         std::string value(line + kNameLength, bytes - kNameLength); // the line has no terminator
         long long announced = std::strtoll(value.c_str(), nullptr, 10);
-        auto* response = static_cast<CCurlHttpResponse*>(target);
+        if (progress != nullptr && announced > 0)
+            progress->announced.store(static_cast<uint64_t>(announced), std::memory_order_relaxed);
         if (announced > 0 && static_cast<unsigned long long>(announced) > response->maxBodyBytes) {
             norlib::Log(norlib::LogLevelError, "%s: body over %zu bytes", response->request->url.c_str(),
                         response->maxBodyBytes);

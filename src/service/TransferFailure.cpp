@@ -6,6 +6,8 @@ TransferFailure ClassifyTransfer(int curlResult, int status) {
     switch (static_cast<CURLcode>(curlResult)) {
     case CURLE_OK:
         return status == 200 ? TransferFailure::None : TransferFailure::ServerStatus;
+    case CURLE_HTTP_RETURNED_ERROR: // a transfer told to fail on an error status
+        return TransferFailure::ServerStatus;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_CONNECT:

@@ -7,6 +7,7 @@
 #include "package/LauncherSettings.h"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,11 @@ struct FakeLoadingHost : loading::ILoadingHost {
     const std::string& GetCdnAddress() const override { return cdnAddress; }
     const package::LauncherSettings& Settings() const override { return settings; }
     void StartNewLauncher() override { ++newLaunchers; }
+    loading::DownloadBytes DownloadProgress(int kind) const override {
+        auto found = progress.find(kind);
+        return found == progress.end() ? loading::DownloadBytes{} : found->second;
+    }
+    std::map<int, loading::DownloadBytes> progress; // by kind
 
     const package::LauncherSettings& settings;
     FakeLoadingService service;

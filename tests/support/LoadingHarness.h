@@ -45,6 +45,7 @@ struct RecordingLoadingView : loading::IUpdateDlgView {
     }
     std::vector<std::string> asked;
     loading::LocalFailureChoice answer = loading::LocalFailureChoice::Retry;
+    void ShowDownloadProgress(int, const std::string&) override {}
     void Redraw() override {}
     void StopTimer() override { timerStopped = true; }
     void Close() override { closed = true; }

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 
-#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -56,9 +55,7 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     platform::InstallQtTranslations();
     // Always on, so a player has a log to send; LAUNCHER_LOG puts it elsewhere.
-    const platform::LogFilePlace logPlace =
-        platform::ChooseLogFilePlace(std::getenv("LAUNCHER_LOG"), platform::StateHome());
-    if (FILE* log = platform::OpenRotatingLogFile(logPlace, kLogFiles, kLogFileBytes))
+    if (FILE* log = platform::OpenRotatingLogFile(platform::LauncherLogFilePlace(), kLogFiles, kLogFileBytes))
         InstallLogSink(log);
     app::LogStartupFacts();
     if (!sandboxProblem.empty())

@@ -8,10 +8,12 @@
 #include "package/LauncherConfig.h"
 #include "platform/FlashSavedData.h"
 #include "platform/MessageBox.h"
+#include "platform/RotatingLogFile.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/GlobalHotKey.h"
 #include "platform/qt/PreparedFlashPlayer.h"
 #include "platform/qt/ScreenArea.h"
+#include "platform/qt/ShellOpen.h"
 #include "platform/qt/ShockwaveFlash.h"
 #include "platform/qt/WebHttpCache.h"
 #include "skin/qt/CSkinButton.h"
@@ -96,7 +98,8 @@ CGameDialog::CGameDialog(const package::LauncherConfig& config, tagGameDialogSet
                                                            platform::DataHome()),
                                m_setup.clock,
                                game::MuteSettingPath(platform::FlashSavedData::FolderFor(
-                                   platform::DataHome(), m_setup.executablePath))},
+                                   platform::DataHome(), m_setup.executablePath)),
+                               platform::LauncherLogFilePlace().folder},
         *this, m_system);
     m_flashTimer.setInterval(game::kTaskbarFlashPeriodMs);
     connect(&m_flashTimer, &QTimer::timeout, this, [this] { QApplication::alert(this); });
@@ -414,6 +417,10 @@ int CGameDialog::TrackMenu(const std::vector<game::tagMenuItem>& items, skin::ta
     FillMenu(menu, items);
     const QAction* chosen = menu.exec(QPoint(at.x, at.y));
     return chosen ? chosen->data().toInt() : 0;
+}
+
+void CGameDialog::OpenFolder(const std::string& folder) {
+    platform::ShellOpen(folder);
 }
 
 void CGameDialog::ClearHttpCache() {

@@ -98,6 +98,7 @@ public:
     bool ShowTrayIcon(const std::string& tip) override;
     int TrackMenu(const std::vector<game::tagMenuItem>& items, skin::tagPoint at) override;
     void ClearHttpCache() override;
+    void OpenFolder(const std::string& folder) override;
 
 protected:
     // Makes the Flash control over the area (client coordinates) and attaches it; false when it

@@ -1,5 +1,6 @@
 #include "launcher/qt/CLauncherStandardDlg.h"
 
+#include "game/GameMenu.h"
 #include "game/GameWindowIds.h"
 #include "launcher/CloseQuestion.h"
 #include "launcher/GameStartAddress.h"
@@ -7,6 +8,8 @@
 #include "launcher/LauncherKeys.h"
 #include "launcher/LauncherLinks.h"
 #include "launcher/qt/CWebBrowserEx.h"
+#include "platform/RotatingLogFile.h"
+#include "platform/qt/ShellOpen.h"
 #include "service/support/Log.h"
 #include "skin/qt/CAlphaFaceDialog.h"
 #include "skin/qt/CSkinButton.h"
@@ -249,6 +252,8 @@ void CLauncherStandardDlg::AddTrayIcon() {
     m_trayIcon = new QSystemTrayIcon(icon, this);
     m_trayIcon->setToolTip(QString::fromStdString(settings.notityTitle).left(game::kTrayTipCharacters));
     m_trayMenu = new QMenu(this);
+    m_trayMenu->addAction(QString::fromUtf8(game::kLogFolderMenuText),
+                          [] { platform::ShellOpen(platform::LauncherLogFilePlace().folder); });
     m_trayMenu->addAction(QString::fromStdString(settings.notifyCloseTitle),
                           [this] { OnCommand(game::kCommandTrayExit); });
     m_trayIcon->setContextMenu(m_trayMenu);

@@ -6,11 +6,11 @@
 #include "package/qt/PackagePictures.h"
 #include "platform/MessageBox.h"
 #include "platform/Process.h"
+#include "platform/qt/ShellOpen.h"
 #include "skin/qt/CSkinButton.h"
 #include "skin/qt/CSkinProgressBar.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -18,7 +18,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 
 #include <algorithm>
 
@@ -37,6 +36,7 @@ const skin::ColorRef kBarBackground = 0x040B0B;
 UpdateDlgView::UpdateDlgView(ILoadingHost& host, const package::LauncherConfig& config, QWidget* parent)
     : CKeyColorDialog(kKeyColor, parent), m_host(host), m_config(config), m_logic(host, *this) {
     connect(&m_timer, &QTimer::timeout, this, [this] { m_logic.OnTimer(); });
+    connect(&m_progressTimer, &QTimer::timeout, this, [this] { m_logic.OnProgressTimer(); });
 }
 
 UpdateDlgView::~UpdateDlgView() {
@@ -53,6 +53,7 @@ bool UpdateDlgView::OnInitDialog() {
         QMetaObject::invokeMethod(this, &QDialog::reject, Qt::QueuedConnection);
         return false;
     }
+    m_progressTimer.start(UpdateDlg::kProgressPeriodMs);
     m_logic.Start();
     m_started = true;
     m_timer.start(kTimerPeriodMs);
@@ -108,6 +109,8 @@ bool UpdateDlgView::CreateProgressBar(const QImage& styleSheet, const tagLoading
     m_progressBar->SetBarRange(0, kBarRange);
     m_progressBar->SetBarStep(kBarStep);
     m_progressBar->SetBarPos(0);
+    m_stepsBar.SetRange(0, kBarRange);
+    m_stepsBar.SetStep(kBarStep);
     m_progressBar->show();
     return true;
 }
@@ -131,8 +134,10 @@ void UpdateDlgView::OnPaint(QPainter& painter) {
     painter.drawImage(0, 0, m_background);
     painter.setFont(m_statusFont);
     painter.setPen(kStatusColor);
+    // The downloads' line follows the status (and its cause) in the room above the bar.
+    const QString text = m_downloadDetail.isEmpty() ? m_statusText : m_statusText + '\n' + m_downloadDetail;
     painter.drawText(QRect(kStatusOrigin, QSize(width(), height())),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, m_statusText);
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip, text);
 }
 
 void UpdateDlgView::SetStatusText(const std::string& text) {
@@ -140,13 +145,28 @@ void UpdateDlgView::SetStatusText(const std::string& text) {
 }
 
 void UpdateDlgView::SetBarPos(int position) {
-    if (m_progressBar)
-        m_progressBar->SetBarPos(position);
+    m_stepsBar.SetPos(position);
+    ShowBar();
 }
 
 void UpdateDlgView::StepBar() {
+    m_stepsBar.StepBar();
+    ShowBar();
+}
+
+void UpdateDlgView::ShowDownloadProgress(int barShare, const std::string& detail) {
+    const QString text = QString::fromStdString(detail);
+    if (barShare == m_downloadShare && text == m_downloadDetail)
+        return;
+    m_downloadShare = barShare;
+    m_downloadDetail = text;
+    ShowBar();
+    update();
+}
+
+void UpdateDlgView::ShowBar() {
     if (m_progressBar)
-        m_progressBar->StepBar();
+        m_progressBar->SetBarPos(m_stepsBar.Pos() + m_downloadShare);
 }
 
 // CWnd::MessageBox without a caption is titled "Error".
@@ -168,7 +188,7 @@ LocalFailureChoice UpdateDlgView::AskAboutLocalFailure(const std::string& text, 
         box.exec();
         if (box.clickedButton() != open)
             return box.clickedButton() == retry ? LocalFailureChoice::Retry : LocalFailureChoice::Quit;
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+        platform::ShellOpen(folder);
     }
 }
 
@@ -178,6 +198,7 @@ void UpdateDlgView::Redraw() {
 
 // The completions stop coming here with the timer; once the wake is withdrawn, none runs any more.
 void UpdateDlgView::StopTimer() {
+    m_progressTimer.stop();
     m_timer.stop();
     m_host.SetCompletionWake(nullptr, nullptr);
 }

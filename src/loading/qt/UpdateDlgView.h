@@ -6,6 +6,7 @@
 
 #include "loading/IUpdateDlgView.h"
 #include "loading/UpdateDlg.h"
+#include "skin/CProgressModel.h"
 #include "skin/WindowPlacement.h"
 #include "skin/qt/CKeyColorDialog.h"
 
@@ -46,6 +47,8 @@ public:
     void SetStatusText(const std::string& text) override;
     void SetBarPos(int position) override;
     void StepBar() override;
+    void ShowDownloadProgress(int barShare, const std::string& detail) override;
+    const QString& DownloadDetail() const { return m_downloadDetail; }
     void ShowMessage(const std::string& text) override;
     LocalFailureChoice AskAboutLocalFailure(const std::string& text, const std::string& folder) override;
     void Redraw() override;
@@ -64,6 +67,8 @@ protected:
 
 private:
     bool CreateContent();
+    // The bar shows the steps' position with the running downloads' share on top.
+    void ShowBar();
     bool CreateProgressBar(const QImage& styleSheet, const tagLoadingLayout& layout);
     bool CreateCloseButton(const tagLoadingLayout& layout);
     // Input seen before the window or its controls handle it; true when it is swallowed.
@@ -81,6 +86,10 @@ private:
     CSkinProgressBar* m_progressBar = nullptr;
     CSkinButton* m_closeButton = nullptr;
     QTimer m_timer;
+    QTimer m_progressTimer;
+    CProgressModel m_stepsBar; // where the steps have put the bar
+    int m_downloadShare = 0;
+    QString m_downloadDetail;
     skin::CDragMove m_drag;
     bool m_started = false;
     std::atomic<bool> m_dispatchQueued{false};

@@ -75,6 +75,64 @@ TEST_F(HttpClientTest, RedirectChainEndingIn200Succeeds) {
     EXPECT_EQ(done.body, "hello body");
 }
 
+// A window shows how far a download has come while it runs: the bytes received and the final
+// answer's announced length (not the redirect's), then its end.
+TEST_F(HttpClientTest, ProgressFollowsTheBodyAsItArrives) {
+    constexpr size_t kHalf = 300000;
+    std::atomic<bool> sendRest{false};
+    httplib::Server server;
+    server.set_keep_alive_max_count(1); // the server stops without waiting for the client's connections
+    server.Get(R"(/moved/(\w+))", [](const httplib::Request& req, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", "/" + req.matches[1].str());
+        res.set_content(std::string(5000, 'r'), "text/plain");
+    });
+    server.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
+            sink.write("no length", 9);
+            sink.done();
+            return true;
+        });
+    });
+    server.Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(
+            2 * kHalf, "application/octet-stream", [&](size_t offset, size_t, httplib::DataSink& sink) {
+                if (offset == kHalf &&
+                    !testing_support::PollUntil([&] { return sendRest.load(); }, std::chrono::seconds(20),
+                                                std::chrono::milliseconds(1)))
+                    return false;
+                const std::string part(kHalf, offset == 0 ? 'a' : 'b');
+                return sink.write(part.data(), part.size());
+            });
+    });
+    testing_support::HttpServerThread serving(server);
+    CCurlHttpRequest* request = recorder.Get(serving.Url("/moved/big"));
+    auto progress = std::make_shared<TransferProgress>();
+    request->progress = progress;
+    ASSERT_EQ(client->Enqueue(request), 0);
+
+    EXPECT_TRUE(testing_support::PollUntil([&] { return progress->received.load() == kHalf; },
+                                           std::chrono::seconds(10), std::chrono::milliseconds(2)));
+    EXPECT_EQ(progress->announced.load(), 2 * kHalf);
+    EXPECT_FALSE(progress->ended.load());
+    sendRest = true;
+    ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 1; }));
+    EXPECT_TRUE(recorder.completions()[0].success);
+    EXPECT_EQ(progress->received.load(), 2 * kHalf);
+    EXPECT_EQ(progress->announced.load(), 2 * kHalf);
+    EXPECT_TRUE(progress->ended.load());
+
+    // An answer without a length announces none, whatever the redirect before it announced.
+    request = recorder.Get(serving.Url("/moved/chunked"));
+    progress = std::make_shared<TransferProgress>();
+    request->progress = progress;
+    ASSERT_EQ(client->Enqueue(request), 0);
+    ASSERT_TRUE(DispatchUntil([&] { return recorder.count() == 2; }));
+    EXPECT_EQ(recorder.completions()[1].body, "no length");
+    EXPECT_EQ(progress->received.load(), 9u);
+    EXPECT_EQ(progress->announced.load(), 0u);
+}
+
 TEST_F(HttpClientTest, GetSendsExtraHeadersAndKeepAlive) {
     CCurlHttpRequest* request = recorder.Get(http.Url("/headers"));
     request->headers = {"X-Game: q"};

@@ -1,12 +1,18 @@
 // launcher-tool inspect --online against serve-demo: a healthy deployment passes, and each way a
-// deployment goes out of step is reported on a line of its own.
+// deployment goes out of step is reported on a line of its own, a failed fetch with its cause.
 #include "support/ChildProcess.h"
 #include "support/HttpServerThread.h"
+#include "support/SilentListener.h"
 #include "support/TempDir.h"
 #include "support/TextFile.h"
 #include "support/ToolRun.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -53,12 +59,14 @@ protected:
 
         fs::create_directories(dir / "update");
         WriteText(dir / "update/version.txt", "1.0\n");
-        backend = std::make_unique<ChildProcess>(
-            std::vector<std::string>{BuiltProgram("launcher-tool"), "serve-demo", "--content",
-                                     content.string(), "--update", (dir / "update").string()});
+        fs::copy(fs::path(source) / "demo/login", dir / "login", fs::copy_options::recursive);
+        backend = std::make_unique<ChildProcess>(std::vector<std::string>{
+            BuiltProgram("launcher-tool"), "serve-demo", "--content", content.string(), "--update",
+            (dir / "update").string(), "--login", (dir / "login").string()});
         int port = backend->ReadPort();
         ASSERT_GT(port, 0);
-        start = "http://127.0.0.1:" + std::to_string(port) + "/game/start";
+        backendBase = "http://127.0.0.1:" + std::to_string(port);
+        start = backendBase + "/game/start";
 
         // The demo package with its start address, behind a small executable.
         settings = std::regex_replace(settings, std::regex("\nfirstUrl=[^\n]*"), "\nfirstUrl=" + start);
@@ -95,10 +103,44 @@ protected:
         return lines;
     }
 
+    // The package's settings with key set to value in [global] (replaced, or added first).
+    void SetGlobal(const std::string& key, const std::string& value, const fs::path& config) {
+        std::string settings = ReadText(config / "cg.txt");
+        const std::regex line("\n" + key + "=[^\r\n]*");
+        settings = std::regex_search(settings, line)
+                       ? std::regex_replace(settings, line, "\n" + key + "=" + value)
+                       : std::regex_replace(settings, std::regex("\\[global\\]\r?\n"),
+                                            "[global]\n" + key + "=" + value + "\n");
+        WriteText(config / "cg.txt", settings);
+    }
+
+    void Pack(const fs::path& config, const fs::path& out) {
+        auto packed =
+            RunTool({"pack", "--exe", "/bin/true", "--config", config.string(), "--out", out.string()});
+        ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    }
+
+    // A key pair of keygen; the public key as the package's updateKey value.
+    std::string Keygen(const std::string& name) {
+        auto made = RunTool({"keygen", "--out", (dir / "keys" / name).string()});
+        std::smatch key;
+        if (made.exitCode != 0 || !std::regex_search(made.out, key, std::regex("updateKey=(\\S+)"))) {
+            ADD_FAILURE() << made.out << made.err;
+            return {};
+        }
+        return key[1];
+    }
+
+    void Sign(const std::string& keyName) {
+        auto signed_ = RunTool({"sign-update", "--key", (dir / "keys" / (keyName + ".key")).string(), "--exe",
+                                (dir / "update/launcher").string()});
+        ASSERT_EQ(signed_.exitCode, 0) << signed_.err;
+    }
+
     TempDir dir;
     fs::path content = dir / "content";
     fs::path packaged = dir / "packaged";
-    std::string aesKey, start;
+    std::string aesKey, start, backendBase;
     std::unique_ptr<ChildProcess> backend;
 };
 
@@ -153,8 +195,8 @@ TEST_F(InspectOnlineTest, DamagedResourceIsReportedOnlyWhenChecked) {
     report = RunTool({"inspect", packaged.string(), "--online", "--resources", "3"});
     problems = Problems(report.out);
     ASSERT_EQ(problems.size(), 2u) << report.out;
-    EXPECT_EQ(problems[0], "resource img/a.png: " + start.substr(0, start.find("/game/")) +
-                               "/cdn/img/a.png cannot be fetched");
+    EXPECT_EQ(problems[0], "resource img/a.png: " + backendBase +
+                               "/cdn/img/a.png cannot be fetched: the server answered 404");
 }
 
 // A recorded list goes into the tree under the package's prefetchList name; build-content names
@@ -217,8 +259,134 @@ TEST_F(InspectOnlineTest, MissingVersionFileIsReported) {
     EXPECT_EQ(report.exitCode, 1);
     auto problems = Problems(report.out);
     ASSERT_EQ(problems.size(), 1u) << report.out;
-    EXPECT_EQ(problems[0], "update server: " + start.substr(0, start.find("/game/")) +
-                               "/update/version.txt cannot be fetched (players never hear of a new version)");
+    EXPECT_EQ(problems[0],
+              "update server: " + backendBase +
+                  "/update/version.txt cannot be fetched: the server answered 404 (players never "
+                  "hear of a new version)");
+}
+
+// A port that refuses connections and stays this test's: bound, never listening.
+class RefusingPort {
+public:
+    RefusingPort() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), length) == 0 &&
+            getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { close(fd_); }
+    int port() const { return port_; }
+
+private:
+    int fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int port_ = -1;
+};
+
+// Each fault of a deployment that players would meet, on a signed update of a newer version and
+// the login page: one problem line that names it and its cause.
+TEST_F(InspectOnlineTest, DeploymentFaultsNameTheirCause) {
+    const std::string updateKey = Keygen("update");
+    const std::string otherKey = Keygen("other");
+    ASSERT_FALSE(updateKey.empty());
+    ASSERT_FALSE(otherKey.empty());
+    SetGlobal("updateKey", updateKey, dir / "config");
+    Pack(dir / "config", packaged);
+    // The update: the same package as version 1.1, announced by the version file and signed.
+    fs::copy(dir / "config", dir / "config-1.1", fs::copy_options::recursive);
+    SetGlobal("version", "1.1", dir / "config-1.1");
+    Pack(dir / "config-1.1", dir / "update/launcher");
+    Sign("update");
+    WriteText(dir / "update/version.txt", "1.1\n");
+    auto healthy = RunTool({"inspect", packaged.string(), "--online"});
+    ASSERT_EQ(healthy.exitCode, 0) << healthy.out << healthy.err;
+
+    // The login page on servers of its own: one with a certificate nobody trusts, one that never
+    // answers, a port that refuses.
+    const fs::path certificate = dir / "self-signed.pem", privateKey = dir / "self-signed.key";
+    ASSERT_EQ(testing_support::RunProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                                           "ec_paramgen_curve:prime256v1", "-nodes", "-days", "2", "-subj",
+                                           "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                                           "-keyout", privateKey.string(), "-out", certificate.string()},
+                                          30000)
+                  .exitCode,
+              0);
+    httplib::SSLServer tls(certificate.c_str(), privateKey.c_str());
+    tls.Get("/login", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("<html></html>", "text/html");
+    });
+    testing_support::HttpServerThread serving(tls);
+    testing_support::SilentListener silent;
+    RefusingPort refusing;
+    ASSERT_GT(silent.port(), 0);
+    ASSERT_GT(refusing.port(), 0);
+    const std::string loginPage = backendBase + "/login/index.html";
+    const std::string tlsPage = "https://127.0.0.1:" + std::to_string(serving.port()) + "/login";
+    const std::string silentPage = "http://127.0.0.1:" + std::to_string(silent.port()) + "/login";
+    const std::string refusedPage = "http://127.0.0.1:" + std::to_string(refusing.port()) + "/login";
+    const std::string refused = " (players download it at every start and refuse it)";
+
+    struct Case {
+        const char* fault;
+        std::function<void()> make, undo;
+        std::string problem;        // the whole line, or its start when `detail` is set
+        std::string detail = {};    // the rest of the line holds this (libcurl's own words)
+        const char* timeout = "30"; // seconds
+    };
+    const std::string settings = ReadText(dir / "config/cg.txt");
+    const std::string loginText = ReadText(dir / "login/index.html");
+    auto loginAt = [&](const std::string& page) {
+        std::string moved = settings;
+        moved.replace(moved.find(loginPage), loginPage.size(), page);
+        WriteText(dir / "config/cg.txt", moved);
+        Pack(dir / "config", packaged);
+    };
+    auto loginBack = [&] { loginAt(loginPage); };
+    auto signAgain = [&] { Sign("update"); };
+    const Case cases[] = {
+        {"no signature", [&] { fs::remove(dir / "update/launcher.sig"); }, signAgain,
+         "update signature: " + backendBase +
+             "/update/launcher.sig cannot be fetched: the server answered 404" + refused},
+        {"signed with another key", [&] { Sign("other"); }, signAgain,
+         "update signature: " + backendBase + "/update/launcher.sig: signature does not match the download" +
+             refused},
+        {"version file newer than the served update", [&] { WriteText(dir / "update/version.txt", "1.2\n"); },
+         [&] { WriteText(dir / "update/version.txt", "1.1\n"); },
+         "update: " + backendBase +
+             "/update/launcher: its package carries version 1.1, the version file announces 1.2" + refused},
+        {"no update served", [&] { fs::rename(dir / "update/launcher", dir / "launcher-1.1"); },
+         [&] { fs::rename(dir / "launcher-1.1", dir / "update/launcher"); },
+         "update: " + backendBase +
+             "/update/launcher cannot be fetched: the server answered 404 (players never get version 1.1)"},
+        {"login page missing", [&] { fs::remove(dir / "login/index.html"); },
+         [&] { WriteText(dir / "login/index.html", loginText); },
+         "login page: " + loginPage +
+             " cannot be fetched: the server answered 404 (players see no login page)"},
+        {"login server refuses", [&] { loginAt(refusedPage); }, loginBack,
+         "login page: " + refusedPage + " cannot be fetched: no connection (", "Couldn't connect to server"},
+        {"certificate not trusted", [&] { loginAt(tlsPage); }, loginBack,
+         "login page: " + tlsPage + " cannot be fetched: the server's certificate is not trusted (",
+         "self-signed certificate"},
+        {"login server silent", [&] { loginAt(silentPage); }, loginBack,
+         "login page: " + silentPage + " cannot be fetched: timed out (players see no login page)", "", "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        c.make();
+        auto report = RunTool({"inspect", packaged.string(), "--online", "--timeout", c.timeout});
+        EXPECT_EQ(report.exitCode, 1) << report.out << report.err;
+        auto problems = Problems(report.out);
+        c.undo(); // back to the healthy deployment
+        ASSERT_EQ(problems.size(), 1u) << report.out;
+        if (c.detail.empty()) {
+            EXPECT_EQ(problems[0], c.problem);
+        } else {
+            EXPECT_EQ(problems[0].rfind(c.problem, 0), 0u) << problems[0];
+            EXPECT_NE(problems[0].find(c.detail, c.problem.size()), std::string::npos) << problems[0];
+        }
+    }
 }
 
 TEST_F(InspectOnlineTest, StartAddressFromTheCommandLine) {

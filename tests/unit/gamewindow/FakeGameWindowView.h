@@ -70,6 +70,7 @@ public:
         return menuAnswer;
     }
     void ClearHttpCache() override { log.push_back("ClearHttpCache"); }
+    void OpenFolder(const std::string& folder) override { log.push_back("OpenFolder " + folder); }
 
     skin::tagRect workArea{0, 0, 1920, 1040};
     skin::tagRect screen{0, 0, 1920, 1080};

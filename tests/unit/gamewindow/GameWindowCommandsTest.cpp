@@ -159,6 +159,30 @@ TEST_F(GameWindowTest, MuteFromEitherMenuSilencesTheMovieAndIsRememberedForTheGa
     EXPECT_FALSE(ReadMuted(run.muteFile));
 }
 
+// The launcher's log-folder item comes last and opens the folder of the run's log; without a log
+// folder there is no such item.
+TEST_F(GameWindowTest, SettingsMenuOpensTheLogFolder) {
+    run.logFolder = "/home/player/.local/state/launcher";
+    Create();
+    view.menuAnswer = kCommandOpenLogFolder;
+    window->OnCommand(kCommandSettingsMenu);
+    ASSERT_EQ(view.menus.size(), 1u);
+    ASSERT_EQ(view.menus[0].size(), 7u);
+    EXPECT_EQ(view.menus[0][5].id, kCommandMute);
+    EXPECT_EQ(view.menus[0][6].id, 2135);
+    EXPECT_EQ(view.menus[0][6].text, "打开日志文件夹");
+    EXPECT_EQ(view.log, (std::vector<std::string>{"OpenFolder /home/player/.local/state/launcher"}));
+
+    window.reset();
+    run.logFolder.clear();
+    view.log.clear();
+    Create();
+    window->OnCommand(kCommandSettingsMenu);
+    EXPECT_EQ(view.menus.back().size(), 6u);
+    EXPECT_TRUE(window->OnCommand(kCommandOpenLogFolder));
+    EXPECT_TRUE(view.log.empty());
+}
+
 TEST_F(GameWindowTest, BossKeyAndTrayClicksHideAndShow) {
     settings.notityTitle = std::string(130, 'n');
     Create();

@@ -164,7 +164,7 @@ TEST_F(GameDialogWidgetTest, FunctionKeysGoToTheGameOnlyWhenReady) {
 TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
     std::vector<int> ids;
     std::vector<bool> checked;
-    QString versionText;
+    QString versionText, logFolderText;
     testing_support::ModalGuard guard(20000);
     QTimer::singleShot(0, [&] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -175,15 +175,21 @@ TEST_F(GameDialogWidgetTest, SettingsMenuCarriesTheItemIds) {
             checked.push_back(action->isChecked());
             if (action->data().toInt() == game::kCommandVersion)
                 versionText = action->text();
+            if (action->data().toInt() == game::kCommandOpenLogFolder)
+                logFolderText = action->text();
         }
+        // For a reader's eyes under a real X server.
+        if (qEnvironmentVariableIsSet("MENU_SCREENSHOT"))
+            menu->grab().save(qEnvironmentVariable("MENU_SCREENSHOT"));
         menu->setActiveAction(menu->actions().at(2)); // full screen
         QTest::keyClick(menu, Qt::Key_Return);
     });
     QTest::mouseClick(ButtonOfType(game::kButtonSettings), Qt::LeftButton);
     EXPECT_FALSE(guard.Fired());
-    EXPECT_EQ(ids, (std::vector<int>{2035, 2036, 2037, 2038, 2039, game::kCommandMute}));
-    EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true, false}));
+    EXPECT_EQ(ids, (std::vector<int>{2035, 2036, 2037, 2038, 2039, game::kCommandMute, 2135}));
+    EXPECT_EQ(checked, (std::vector<bool>{false, false, false, false, true, false, false}));
     EXPECT_EQ(versionText, QString::fromUtf8("当前版本 V1.0"));
+    EXPECT_EQ(logFolderText, QString::fromUtf8("打开日志文件夹"));
     EXPECT_TRUE(dialog->Logic().IsFullScreen());
 }
 

@@ -311,15 +311,17 @@ TEST_F(LauncherWindowTest, StartedInTheTrayShowsOnlyTheIconUntilItIsClicked) {
     EXPECT_EQ(finished->count(), 0);
 }
 
-TEST_F(LauncherWindowTest, TrayMenuHasOneCloseItemThatEndsThePair) {
+// The tray menu opens the log's folder and has one close item that ends the pair.
+TEST_F(LauncherWindowTest, TrayMenuHasTheLogFolderAndOneCloseItemThatEndsThePair) {
     host.autorun = true;
     Open();
     CLauncherStandardDlg* companion = Companion();
     ASSERT_NE(companion->TrayMenu(), nullptr);
     const QList<QAction*> actions = companion->TrayMenu()->actions();
-    ASSERT_EQ(actions.size(), 1);
-    EXPECT_EQ(actions[0]->text(), "退出游戏");
-    actions[0]->trigger();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[0]->text(), "打开日志文件夹");
+    EXPECT_EQ(actions[1]->text(), "退出游戏");
+    actions[1]->trigger();
     ASSERT_EQ(finished->count(), 1);
     EXPECT_EQ(finished->at(0).at(0).toInt(), QDialog::Rejected);
     EXPECT_EQ(host.gameFlows, 0);

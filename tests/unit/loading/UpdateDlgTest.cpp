@@ -39,6 +39,12 @@ struct RecordingView : loading::IUpdateDlgView {
     void SetStatusText(const std::string& text) override { statuses.push_back(text); }
     void SetBarPos(int position) override { bar.SetPos(position); }
     void StepBar() override { bar.StepBar(); }
+    void ShowDownloadProgress(int share, const std::string& detail) override {
+        barShare = share;
+        downloadDetail = detail;
+    }
+    int barShare = 0;
+    std::string downloadDetail;
     void ShowMessage(const std::string& text) override { messages.push_back(text); }
     loading::LocalFailureChoice AskAboutLocalFailure(const std::string& text,
                                                      const std::string& folder) override {
@@ -164,6 +170,43 @@ TEST_F(UpdateDlgTest, StaleFilesAreDownloadedThenTheServiceIsSetUpAndTheGameOpen
     Complete(loading::GameInfo, false, "");
     EXPECT_EQ(view.statuses.size(), statuses);
     EXPECT_TRUE(view.messages.empty());
+}
+
+// The dictionary archive and the loader move the bar by their bytes within their steps, and the
+// line under the status says how far they have come (an update only once it runs alone); an ended
+// download's share leaves the bar as its step enters it.
+TEST_F(UpdateDlgTest, LargeDownloadsMoveTheBarByBytesAndSayHowFarTheyAre) {
+    Complete(loading::GameInfo, true, kGameInfo);
+    Complete(loading::HashKey, true, CheckFile());
+    ASSERT_EQ(view.bar.Pos(), 500);
+    const uint64_t mb = 1 << 20;
+    host.progress[loading::HashDict] = {mb / 2, 2 * mb, true};        // a quarter
+    host.progress[loading::GameLoader] = {0, 8 * mb, true};           // just started
+    host.progress[loading::UpdateDownload] = {mb / 2, 30 * mb, true}; // not a step of the bar
+    dlg.OnProgressTimer();
+    EXPECT_EQ(view.barShare, 62); // 249 * 1/4
+    EXPECT_EQ(view.downloadDetail, "已下载 512 KB / 10.0 MB");
+    // Two seconds later 4 MB more have come: 2 MB/s, 5.5 MB left.
+    host.nowMs += 2000;
+    host.progress[loading::HashDict].received = 2 * mb;
+    host.progress[loading::GameLoader].received = 5 * mb / 2;
+    host.progress[loading::UpdateDownload].received = mb;
+    dlg.OnProgressTimer();
+    EXPECT_EQ(view.barShare, 249 + 77);
+    EXPECT_EQ(view.downloadDetail, "已下载 4.5 MB / 10.0 MB，2.0 MB/s，剩余 3 秒");
+
+    host.progress[loading::HashDict].running = false;
+    Complete(loading::HashDict, true, Zip("DICT.BIN", kDictionary));
+    EXPECT_EQ(view.barShare, 77);
+    EXPECT_EQ(view.bar.Pos(), 750);
+    host.progress[loading::GameLoader].running = false;
+    Complete(loading::GameLoader, true, kLoader);
+    EXPECT_EQ(view.barShare, 0);
+    EXPECT_EQ(view.downloadDetail, "新版本 已下载 1.0 MB / 30.0 MB");
+    EXPECT_EQ(view.bar.Pos(), 1000);
+    host.progress[loading::UpdateDownload].running = false;
+    dlg.OnProgressTimer();
+    EXPECT_EQ(view.downloadDetail, "");
 }
 
 TEST_F(UpdateDlgTest, CurrentFilesAreNotDownloadedAgain) {

@@ -96,6 +96,26 @@ TEST_F(UpdateDlgViewTest, SetUpLaysOutThePicturesAndStartsTheLoading) {
     EXPECT_EQ(image.pixelColor(122, 71), kBarBackground);
 }
 
+// Running downloads add their share on top of the steps' position, which the steps keep moving,
+// and their line follows the status.
+TEST_F(UpdateDlgViewTest, DownloadsShareTheBarAboveTheSteps) {
+    Open();
+    Show();
+    view->StepBar();
+    view->ShowDownloadProgress(100, "已下载 1.0 MB / 4.0 MB");
+    EXPECT_EQ(view->ProgressBar()->GetModel().Pos(), 350);
+    EXPECT_EQ(view->DownloadDetail(), QString::fromUtf8("已下载 1.0 MB / 4.0 MB"));
+    view->ShowDownloadProgress(0, "");
+    view->StepBar();
+    EXPECT_EQ(view->ProgressBar()->GetModel().Pos(), 500);
+    view->ShowDownloadProgress(200, "x");
+    view->SetBarPos(250);
+    EXPECT_EQ(view->ProgressBar()->GetModel().Pos(), 450);
+    QImage image = Grab(*view);
+    EXPECT_EQ(image.pixelColor(105, 71), kFill); // 45 % of the bar's 198 inner pixels
+    EXPECT_EQ(image.pixelColor(112, 71), kBarBackground);
+}
+
 TEST_F(UpdateDlgViewTest, EnterAndEscapeDoNotCloseTheWindow) {
     Open();
     Show();
