@@ -33,7 +33,8 @@ protected:
     bool Visible(int type) const { return view.buttonVisible.at(IndexOfType(type)); }
 
     package::LauncherSettings settings = PackagedSettings();
-    game::tagGameWindowRun run{"user=7&key=<abc>", "/opt/demo/Launcher", "", "", [this] { return now; }, ""};
+    game::tagGameWindowRun run{
+        "user=7&key=<abc>", "/opt/demo/Launcher", "", "", [this] { return now; }, "", ""};
     uint32_t now = 1000; // the window's clock
     FakeGameWindowView view;
     testing_support::CallLog systemLog;
