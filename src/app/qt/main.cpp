@@ -7,6 +7,7 @@
 #include "platform/DisplayServer.h"
 #include "platform/Process.h"
 #include "platform/RotatingLogFile.h"
+#include "platform/SessionBus.h"
 #include "platform/UserFolders.h"
 #include "platform/qt/FlashPlayerHost.h"
 #include "platform/qt/QtMessageBox.h"
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     }
     platform::ChooseDisplayServer();
+    const bool sessionBusOff = platform::AvoidSessionBusAutolaunch();
     platform::PrepareFlashPlayerHost();
     // Qt takes its own options (such as -platform) out of argv here.
     QApplication application(argc, argv);
@@ -58,6 +60,8 @@ int main(int argc, char* argv[]) {
     if (FILE* log = platform::OpenRotatingLogFile(platform::LauncherLogFilePlace(), kLogFiles, kLogFileBytes))
         InstallLogSink(log);
     app::LogStartupFacts();
+    if (sessionBusOff)
+        norlib::Log(norlib::LogLevelInfo, "no D-Bus session bus: D-Bus is off for this run");
     if (!sandboxProblem.empty())
         norlib::Log(norlib::LogLevelInfo, "web pages run without the browser sandbox: %s",
                     sandboxProblem.c_str());

@@ -152,11 +152,17 @@ TEST_F(LauncherAppTest, CacheHousekeepingRunsWhileTheGameRuns) {
         ASSERT_EQ(utimensat(AT_FDCWD, (cache / name).c_str(), longAgo, 0), 0);
     }
     testing_support::LogRecorder log;
+    // The dictionary, kept.swf and GameLoader.dat stay.
+    const std::string summary =
+        "housekeeping removed 1 files, 8 bytes; " + std::to_string(13 + 8 + 14) + " bytes kept";
     bool goneWhileRunning = false;
     windows.recorder.openGameFromLoading = true;
     windows.recorder.whileRunning = [&](const std::string& window) {
+        // Done once its summary is written: the file goes a moment before, and the game's end stops
+        // a walk that is still under way.
         if (window == "game")
-            goneWhileRunning = testing_support::PollUntil([&] { return !fs::exists(cache / "gone.swf"); });
+            goneWhileRunning = testing_support::PollUntil(
+                [&] { return !fs::exists(cache / "gone.swf") && log.Count(summary) == 1; });
     };
     app::LauncherApp app(windows);
     Start(app, {"http://127.0.0.1:1/start"});
@@ -165,10 +171,7 @@ TEST_F(LauncherAppTest, CacheHousekeepingRunsWhileTheGameRuns) {
     EXPECT_TRUE(goneWhileRunning);
     EXPECT_TRUE(fs::exists(cache / "kept.swf"));
     EXPECT_TRUE(fs::exists(cache / "GameLoader.dat"));
-    // The dictionary, kept.swf and GameLoader.dat stay.
-    EXPECT_EQ(
-        log.Count("housekeeping removed 1 files, 8 bytes; " + std::to_string(13 + 8 + 14) + " bytes kept"),
-        1);
+    EXPECT_EQ(log.Count(summary), 1);
 }
 
 TEST_F(LauncherAppTest, LoadingWindowClosedByTheUserOpensNoGame) {
