@@ -4,6 +4,7 @@
 #include "loading/UpdateSignature.h"
 #include "support/ChildProcess.h"
 #include "support/DemoConfig.h"
+#include "support/DemoGameContent.h"
 #include "support/LauncherTool.h"
 #include "support/PollUntil.h"
 #include "support/TempDir.h"
@@ -39,32 +40,29 @@ TEST(SelfUpdateEndToEnd, SignedNewVersionReplacesTheRunningLauncher) {
                   .exitCode,
               0);
 
-    // Content for the loading window, and the backend.
-    fs::create_directories(dir.path() / "resources");
-    WriteText(dir.path() / "resources/a.txt", "a");
-    WriteText(dir.path() / "loader.dat", "loader");
-    ASSERT_EQ(
-        RunLauncherTool({"build-content", "--resources", (dir.path() / "resources").string(), "--loader",
-                         (dir.path() / "loader.dat").string(), "--out", (dir.path() / "content").string()})
-            .exitCode,
-        0);
+    // The demo game's content, and the backend.
+    ASSERT_EQ(testing_support::BuildDemoGameContent(dir.path(), DEMO_GAME_SWF), "");
     const auto backend = testing_support::StartLauncherTool(
         {"serve-demo", "--content", (dir.path() / "content").string(), "--update", update.string()});
     int port = backend->ReadPort();
     ASSERT_GT(port, 0);
 
-    // Version 1.0 of the launcher, started straight into the game flow.
+    // Version 1.0 of the launcher, started straight into the demo game's unattended play. The update
+    // is as small and as near as the game's files, so it may be ready before the game (the launcher
+    // quits for it at once) or while the game plays (it is installed when the game has ended itself):
+    // either way the launcher ends and the new version starts once.
     fs::path config = dir.path() / "config";
     std::string base = "http://127.0.0.1:" + std::to_string(port);
-    testing_support::WriteDemoConfig(config, {.port = port,
-                                              .global = {{"firstUrl", base + "/game/start?user=update"},
-                                                         {"version", "1.0"},
-                                                         {"server", "127.0.0.1"},
-                                                         {"port", std::to_string(port)},
-                                                         {"versionUrl", "/update/version.txt"},
-                                                         {"exeUrl", "/update/launcher"},
-                                                         {"updateKey", publicKey},
-                                                         {"spid", "res"}}});
+    testing_support::WriteDemoConfig(config,
+                                     {.port = port,
+                                      .global = {{"firstUrl", base + "/game/start?user=update&demoAuto=1"},
+                                                 {"version", "1.0"},
+                                                 {"server", "127.0.0.1"},
+                                                 {"port", std::to_string(port)},
+                                                 {"versionUrl", "/update/version.txt"},
+                                                 {"exeUrl", "/update/launcher"},
+                                                 {"updateKey", publicKey},
+                                                 {"spid", "res"}}});
     fs::path app = dir.path() / "My Game" / "Launcher";
     fs::create_directories(app.parent_path());
     ASSERT_EQ(RunLauncherTool({"pack", "--exe", BuiltProgram("launcher"), "--config", config.string(),
