@@ -18,8 +18,6 @@
 
 namespace loading {
 
-namespace {} // namespace
-
 std::string UpdateDownloadName(int32_t tick, const std::string& exeUrl) {
     return std::to_string(tick) + package::FileNameOf(exeUrl);
 }
@@ -62,13 +60,22 @@ void CSelfUpdate::ParseVersion(const char* text, size_t length, int& major, int&
     }
 }
 
+namespace {
+
+// A version as the version file and the update refusal name it: "major.minor".
+std::string VersionText(int major, int minor) {
+    return std::to_string(major) + "." + std::to_string(minor);
+}
+
+} // namespace
+
 bool AnnouncesNewerVersion(const std::string& own, const std::string& versionFile, std::string& announced) {
     int localMajor, localMinor, serverMajor, serverMinor;
     CSelfUpdate::ParseVersion(own.c_str(), own.size(), localMajor, localMinor);
     CSelfUpdate::ParseVersion(versionFile.c_str(), versionFile.size(), serverMajor, serverMinor);
     if (serverMajor < localMajor || (serverMajor == localMajor && serverMinor <= localMinor))
         return false;
-    announced = std::to_string(serverMajor) + "." + std::to_string(serverMinor);
+    announced = VersionText(serverMajor, serverMinor);
     return true;
 }
 
@@ -78,7 +85,7 @@ std::string CarriedVersionProblem(const uint8_t* executable, size_t size, const 
         return {};
     int major = 0, minor = 0;
     CSelfUpdate::ParseVersion(version->c_str(), version->size(), major, minor);
-    if (std::to_string(major) + "." + std::to_string(minor) == announced)
+    if (VersionText(major, minor) == announced)
         return {};
     return "its package carries version " + *version + ", the version file announces " + announced;
 }
